@@ -1,0 +1,64 @@
+#include "cli/CliContext.h"
+
+#include <cstdio>
+
+namespace vesper::cli {
+
+int Usage(const char* line)
+{
+    std::fprintf(stderr, "usage: vesper-cli [--home DIR] %s\n", line);
+    return kExitUsage;
+}
+
+PromptAnswer TerminalPrompt::Message(const std::string& text, PromptButtons buttons,
+                                     PromptIcon, const std::string&)
+{
+    if (m_drawn) {
+        std::fputc('\n', stderr);
+        m_drawn = false;
+    }
+    std::fprintf(stderr, "%s\n", text.c_str());
+    switch (buttons) {
+    case PromptButtons::Ok: return PromptAnswer::Ok;
+    case PromptButtons::OkCancel: return yes ? PromptAnswer::Ok : PromptAnswer::Cancel;
+    case PromptButtons::YesNo: return yes ? PromptAnswer::Yes : PromptAnswer::No;
+    case PromptButtons::YesNoCancel: return yes ? PromptAnswer::Yes : PromptAnswer::Cancel;
+    }
+    return PromptAnswer::Cancel;
+}
+
+bool TerminalPrompt::AskExistingFiles(const std::string& question,
+                                      const std::vector<std::string>& files)
+{
+    for (const std::string& f : files)
+        std::fprintf(stderr, "%s\n", f.c_str());
+    std::fprintf(stderr, "%s\n", question.c_str());
+    return yes;
+}
+
+void TerminalPrompt::ProgressBegin(const std::string&) { m_low = m_high = m_pos = 0; }
+void TerminalPrompt::ProgressRange(long long low, long long high) { m_low = low; m_high = high; DrawProgress(); }
+void TerminalPrompt::ProgressPos(long long pos) { m_pos = pos; DrawProgress(); }
+void TerminalPrompt::ProgressText(const std::string& text) { m_text = text; DrawProgress(); }
+
+void TerminalPrompt::ProgressEnd()
+{
+    if (m_drawn)
+        std::fputc('\n', stderr);
+    m_drawn = false;
+}
+
+void TerminalPrompt::DrawProgress()
+{
+    if (!progressOnTerminal)
+        return;
+    long long span = m_high - m_low;
+    int percent = span > 0 ? static_cast<int>((m_pos - m_low) * 100 / span) : 0;
+    if (percent < 0) percent = 0;
+    if (percent > 100) percent = 100;
+    std::fprintf(stderr, "\r\033[K%3d%% %s", percent, m_text.c_str());
+    std::fflush(stderr);
+    m_drawn = true;
+}
+
+} // namespace vesper::cli

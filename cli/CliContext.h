@@ -1,0 +1,56 @@
+#pragma once
+// What every vesper-cli command gets: its arguments after the command word
+// and the terminal prompt that stands in for the program's message boxes.
+
+#include "common/UserPrompt.h"
+
+#include <string>
+#include <vector>
+
+namespace vesper::cli {
+
+enum ExitStatus { kExitOk = 0, kExitFailed = 1, kExitUsage = 2 };
+
+// Messages go to standard error, one per line, exactly as the user would
+// have seen them. Questions get the answer given on the command line
+// (`yes`), else the answer that changes nothing.
+class TerminalPrompt : public IUserPrompt {
+public:
+    bool yes = false;
+    bool progressOnTerminal = false;   // draw the progress line on stderr
+
+    PromptAnswer Message(const std::string& text, PromptButtons buttons,
+                         PromptIcon icon, const std::string& caption) override;
+    bool AskExistingFiles(const std::string& question,
+                          const std::vector<std::string>& files) override;
+    void ProgressBegin(const std::string& title) override;
+    void ProgressRange(long long low, long long high) override;
+    void ProgressPos(long long pos) override;
+    void ProgressText(const std::string& text) override;
+    void ProgressEnd() override;
+
+private:
+    void DrawProgress();
+    long long m_low = 0, m_high = 0, m_pos = 0;
+    std::string m_text;
+    bool m_drawn = false;
+};
+
+struct CliContext {
+    std::vector<std::string> args;   // after the command word
+    TerminalPrompt prompt;
+};
+
+// Prints "usage: ..." to standard error and returns kExitUsage.
+int Usage(const char* line);
+
+// The commands; each returns an ExitStatus.
+int CmdNew(CliContext& ctx);
+int CmdInfo(CliContext& ctx);
+int CmdPage(CliContext& ctx);
+int CmdPreview(CliContext& ctx);
+int CmdPublish(CliContext& ctx);
+int CmdConvert(CliContext& ctx);
+int CmdImage(CliContext& ctx);
+
+} // namespace vesper::cli

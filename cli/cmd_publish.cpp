@@ -1,0 +1,14 @@
+#include "cli/CliContext.h"
+
+#include <cstdio>
+
+namespace vesper::cli {
+
+// Placeholder until this command's subsystem lands.
+int CmdPublish(CliContext&)
+{
+    std::fprintf(stderr, "vesper-cli: \"publish\" is not available in this build\n");
+    return kExitFailed;
+}
+
+} // namespace vesper::cli

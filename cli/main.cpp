@@ -1,0 +1,64 @@
+// vesper-cli [--home DIR] COMMAND ARGS...
+#include "cli/CliContext.h"
+#include "common/Paths.h"
+
+#include <cstdio>
+#include <cstring>
+
+using namespace vesper;
+using namespace vesper::cli;
+
+namespace {
+
+struct Command {
+    const char* name;
+    int (*run)(CliContext&);
+};
+
+const Command kCommands[] = {
+    {"new", CmdNew},         {"info", CmdInfo},       {"page", CmdPage},
+    {"preview", CmdPreview}, {"publish", CmdPublish}, {"convert", CmdConvert},
+    {"image", CmdImage},
+};
+
+int MainUsage()
+{
+    std::fputs("usage: vesper-cli [--home DIR] COMMAND ARGS...\n"
+               "commands:\n"
+               "  new KIND PROJECT.vsr [--time N] FILE...\n"
+               "  info PROJECT.vsr\n"
+               "  page PROJECT.vsr\n"
+               "  preview PROJECT.vsr [--no-browser]\n"
+               "  publish PROJECT.vsr [--yes] [--browse]\n"
+               "  convert IN OUT\n"
+               "  image IN OUT\n",
+               stderr);
+    return kExitUsage;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int i = 1;
+    while (i < argc && std::strcmp(argv[i], "--home") == 0) {
+        if (i + 1 >= argc)
+            return MainUsage();
+        SetProgramDir(argv[i + 1]);
+        i += 2;
+    }
+    if (i >= argc)
+        return MainUsage();
+
+    for (const Command& c : kCommands) {
+        if (std::strcmp(argv[i], c.name) != 0)
+            continue;
+        CliContext ctx;
+        for (int k = i + 1; k < argc; ++k)
+            ctx.args.emplace_back(argv[k]);
+        ScopedUserPrompt scope(ctx.prompt);
+        return c.run(ctx);
+    }
+    std::fprintf(stderr, "vesper-cli: unknown command \"%s\"\n", argv[i]);
+    return MainUsage();
+}
