@@ -1,6 +1,7 @@
 #include "cli/CliContext.h"
 
 #include <cstdio>
+#include <filesystem>
 
 namespace vesper::cli {
 
@@ -8,6 +9,15 @@ int Usage(const char* line)
 {
     std::fprintf(stderr, "usage: vesper-cli [--home DIR] %s\n", line);
     return kExitUsage;
+}
+
+std::string AbsolutePath(const std::string& path)
+{
+    if (path.empty())
+        return path;
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::absolute(path, ec);
+    return ec ? path : p.lexically_normal().string();
 }
 
 PromptAnswer TerminalPrompt::Message(const std::string& text, PromptButtons buttons,
@@ -18,6 +28,7 @@ PromptAnswer TerminalPrompt::Message(const std::string& text, PromptButtons butt
         m_drawn = false;
     }
     std::fprintf(stderr, "%s\n", text.c_str());
+    ++messageCount;
     switch (buttons) {
     case PromptButtons::Ok: return PromptAnswer::Ok;
     case PromptButtons::OkCancel: return yes ? PromptAnswer::Ok : PromptAnswer::Cancel;

@@ -18,6 +18,7 @@ class TerminalPrompt : public IUserPrompt {
 public:
     bool yes = false;
     bool progressOnTerminal = false;   // draw the progress line on stderr
+    int messageCount = 0;              // message boxes shown so far
 
     PromptAnswer Message(const std::string& text, PromptButtons buttons,
                          PromptIcon icon, const std::string& caption) override;
@@ -43,6 +44,9 @@ struct CliContext {
 
 // Prints "usage: ..." to standard error and returns kExitUsage.
 int Usage(const char* line);
+
+// Absolute form of a path given on the command line ("" stays "").
+std::string AbsolutePath(const std::string& path);
 
 // The commands; each returns an ExitStatus.
 int CmdNew(CliContext& ctx);

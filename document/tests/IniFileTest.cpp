@@ -1,0 +1,86 @@
+#include "document/IniFile.h"
+#include "TestHome.h"
+
+#include "common/TextFile.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::vector<std::string> Lines(std::initializer_list<const char*> l) { return {l.begin(), l.end()}; }
+
+} // namespace
+
+TEST(IniFile, NewKeysGoDirectlyUnderTheHeader)
+{
+    CIniFile ini;
+    ini.WriteString("ShowWindow", "ImagePath", "/img");
+    ini.WriteString("ShowWindow", "HTMLPath", "/html");
+    ini.WriteString("ShowWindow", "Group", "Home");
+    EXPECT_EQ(ini.m_lines, Lines({"[ShowWindow]", "Group = Home", "HTMLPath = /html", "ImagePath = /img"}));
+
+    // Replacing keeps the place and the order of the others.
+    ini.WriteString("ShowWindow", "HTMLPath", "/x");
+    EXPECT_EQ(ini.m_lines, Lines({"[ShowWindow]", "Group = Home", "HTMLPath = /x", "ImagePath = /img"}));
+    EXPECT_FALSE(ini.WriteString("", "k", "v"));
+}
+
+TEST(IniFile, KeysAreFoundOnlyInTheirSectionAndOnlyInExactForm)
+{
+    CIniFile ini;
+    ini.m_lines = Lines({"[A]", "MaxTimebar=60", "Other = 1", "[B]", "MaxTimebar = 30", "[]", "Empty = "});
+    int v = -5;
+    EXPECT_FALSE(ini.GetInt("A", "MaxTimebar", v)); // no blanks around "="
+    EXPECT_EQ(v, -5);                                // left unchanged
+    EXPECT_TRUE(ini.GetInt("B", "MaxTimebar", v));
+    EXPECT_EQ(v, 30);
+    EXPECT_FALSE(ini.GetInt("C", "MaxTimebar", v));
+    std::string s = "unchanged";
+    EXPECT_FALSE(ini.GetString("A", "maxtimebar", s)); // case-sensitive
+    // "[]" is not a header (two characters), so the key belongs to [B].
+    EXPECT_TRUE(ini.GetString("B", "Empty", s));
+    EXPECT_EQ(s, "");
+}
+
+TEST(IniFile, NumbersConvertAsTheCLibraryDoes)
+{
+    CIniFile ini;
+    ini.WriteDouble("VesperPanorama", "Distortion", 0.927);
+    EXPECT_EQ(ini.m_lines[1], "Distortion = 0.927000");
+    double d = 0;
+    EXPECT_TRUE(ini.GetDouble("VesperPanorama", "Distortion", d));
+    EXPECT_DOUBLE_EQ(d, 0.927);
+
+    ini.m_lines = Lines({"[S]", "A =   42abc", "B = x"});
+    int a = 0, b = 7;
+    EXPECT_TRUE(ini.GetInt("S", "A", a));
+    EXPECT_TRUE(ini.GetInt("S", "B", b));
+    EXPECT_EQ(a, 42);
+    EXPECT_EQ(b, 0);
+}
+
+TEST(IniFile, FileRoundTripWithCrLfAndLongLines)
+{
+    TestHome home;
+    const std::string path = home.dir() + "t.ini";
+    std::string longLine(2100, 'x');
+    ASSERT_TRUE(vesper::WriteFileBytes(path, "[S]\r\nK = v\r\n" + longLine + "\nbad line\r\n"));
+    CIniFile ini;
+    ASSERT_TRUE(ini.Load(path));
+    // 2100 characters: 1023 + 1023 + 54.
+    ASSERT_EQ(ini.m_lines.size(), 6u);
+    EXPECT_EQ(ini.m_lines[2].size(), 1023u);
+    EXPECT_EQ(ini.m_lines[4].size(), 54u);
+    EXPECT_EQ(ini.m_lines[5], "bad line");
+
+    ini.m_lines = Lines({"[S]", "K = v", "junk"});
+    ASSERT_TRUE(ini.Save(path));
+    std::string bytes;
+    ASSERT_TRUE(vesper::ReadFileBytes(path, bytes));
+    EXPECT_EQ(bytes, "[S]\r\nK = v\r\njunk\r\n");
+
+    CIniFile missing;
+    EXPECT_TRUE(missing.Load(home.dir() + "nope.ini"));
+    EXPECT_TRUE(missing.m_lines.empty());
+    EXPECT_FALSE(missing.Save(home.dir() + "no/such/dir.ini"));
+}

@@ -1,0 +1,80 @@
+#!/usr/bin/env python3
+"""vesper-cli new and info end to end: exit statuses, the JSON fields."""
+import json, os, struct, subprocess, sys, tempfile, unittest
+
+CLI = sys.argv.pop(1)
+
+
+def run(*args, home):
+    return subprocess.run([CLI, "--home", home, *args], capture_output=True, text=True)
+
+
+class NewAndInfo(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.home = self.tmp.name
+        with open(os.path.join(self.home, "Vesper.ini"), "wb") as f:
+            f.write(b"[ShowWindow]\r\nImagePath = /img\r\nMaxTimebar = 60\r\n")
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    def test_empty_project_round_trip(self):
+        p = os.path.join(self.home, "e.vsr")
+        r = run("new", "0", p, home=self.home)
+        self.assertEqual((r.returncode, r.stdout), (0, ""))
+        self.assertEqual(os.path.getsize(p), 68 + len("/img"))
+        r = run("info", p, home=self.home)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        info = json.loads(r.stdout)
+        self.assertEqual(list(info)[:3], ["kind", "browseFolder", "current"])
+        self.assertEqual(info["imagePath"], "/img")
+        self.assertEqual(info["textColour"], 0xFFFFFF)
+        self.assertEqual(info["items"], [])
+
+    def test_entry_fields_and_latin1_bytes(self):
+        def s(b):
+            return bytes([len(b)]) + b
+        doc = (struct.pack("<i", 2) + s(b"/p\xe9/") + struct.pack("<ii", 0, -1) + s(b"") * 6
+               + struct.pack("<iii", -1, 10, 20) + s(b"w") + struct.pack("<IIIiiiiii", 1, 2, 3, 1, 1, 1, 1, 1, 7))
+        item = (s(b"/d/") + s(b"f.jpg") + struct.pack("<iiii", 3, 4, 5, 6) + s(b'say "x"') + s(b"u")
+                + struct.pack("<i4i2ii", 9, 1, 2, 3, 4, 8, 9, 1) + s(b"") + s(b"")
+                + struct.pack("<iiiii", 1, 100, 90, 1, 2) + struct.pack("<d", 0.5)
+                + struct.pack("<ii", 10, 20) + s(b"t") + s(b"a.jpg") + struct.pack("<i", 4) + s(b"_top"))
+        p = os.path.join(self.home, "x.VSR")
+        with open(p, "wb") as f:
+            f.write(doc + item)
+        r = run("info", p, home=self.home)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        info = json.loads(r.stdout)
+        self.assertEqual(info["browseFolder"], "/p\u00e9/")
+        self.assertEqual(info["timeCycle"], 7)
+        it = info["items"][0]
+        self.assertEqual((it["text"], it["cell"], it["spare"], it["distortion"]), ('say "x"', [1, 2, 3, 4], [8, 9], 0.5))
+        self.assertEqual(it["hotspots"], [{"x": 10, "y": 20, "title": "t", "target": "a.jpg", "link": 4, "frame": "_top"}])
+
+    def test_failures_and_usage(self):
+        bad = os.path.join(self.home, "bad.vsr")
+        with open(bad, "wb") as f:
+            f.write(b"\x00\x00")
+        cases = [
+            (("info", bad), 1, "Unexpected file format.\n"),
+            (("info", os.path.join(self.home, "none.vsr")), 1, "Failed to open document.\n"),
+            (("info", os.path.join(self.home, "p.txt")), 1,
+             'You choosed an invalid project file.\nPlease choose a file whose extension is "vsr".\n'),
+            (("new", "slideshow", os.path.join(self.home, "m.vsr"), os.path.join(self.home, "missing.jpg")), 1,
+             "The selected file path is invalid.\n"),
+            (("info",), 2, None),
+            (("new", "carousel", "x.vsr"), 2, None),
+            (("frobnicate",), 2, None),
+        ]
+        for args, status, err in cases:
+            r = run(*args, home=self.home)
+            self.assertEqual(r.returncode, status, args)
+            if err is not None:
+                self.assertEqual(r.stderr, err, args)
+        self.assertFalse(os.path.exists(os.path.join(self.home, "m.vsr")))
+
+
+if __name__ == "__main__":
+    unittest.main()
