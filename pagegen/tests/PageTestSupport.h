@@ -82,21 +82,12 @@ inline CProjectItem& AddEntry(CVesperAuthorDoc& doc, const std::string& file, in
     return *doc.m_items.back();
 }
 
-inline void AddSpot(CProjectItem& item, int x, int y, const std::string& title,
+// A hot spot on entry `entry`, the way the hot spot dialog adds it.
+inline void AddSpot(CVesperAuthorDoc& doc, int entry, int x, int y, const std::string& title,
                     const std::string& target, int link, int targetItem = -1,
                     const std::string& frame = "", int popupWidth = 0, int popupHeight = 0)
 {
-    auto h = std::make_unique<CHotspot>();
-    h->m_x = x;
-    h->m_y = y;
-    h->m_title = title;
-    h->m_target = target;
-    h->m_link = link;
-    h->m_targetItem = targetItem;
-    h->m_frame = frame;
-    h->m_popupWidth = popupWidth;
-    h->m_popupHeight = popupHeight;
-    item.m_hotspots.push_back(std::move(h));
+    doc.AddHotspot(entry, x, y, title, target, link, popupWidth, popupHeight, frame, targetItem);
 }
 
 // True when `line` + "\n" is a whole line of `text`.

@@ -98,17 +98,17 @@ std::unique_ptr<CVesperAuthorDoc> GoldenPanorama(GoldenTest&)
     doc->m_playAudio = 0;
     CProjectItem& room = AddEntry(*doc, "room1.jpg");
     room.m_distortion = 0.5;
-    CProjectItem& bell = AddEntry(*doc, "bell.wav"); // not a picture: its spots are skipped
-    AddSpot(bell, 1, 1, "skipped", "x", LinkUrl, -1, "_top");
-    CProjectItem& hall = AddEntry(*doc, "hall.jpg");
-    AddSpot(hall, 10, 20, "Say \"cheese\"", "room1.jpg", LinkImage, 0);
-    AddSpot(hall, 11, 21, "no target entry", "room9.jpg", LinkImage, 7);
-    AddSpot(hall, 12, 22, "bell", "bell.gsm", LinkAudio);
-    AddSpot(hall, 13, 23, "tour", "tour.mpg", LinkVideo);
-    AddSpot(hall, 14, 24, "home", "http://example.com/", LinkUrl, -1, "_blank");
-    AddSpot(hall, 15, 25, "pop", "page.html", LinkPopup, -1, "", 300, 200);
-    AddSpot(hall, 16, 26, "back", "room1.jpg", LinkBack, 0);
-    AddSpot(hall, 17, 27, "odd", "none", 9);
+    AddEntry(*doc, "bell.wav"); // not a picture: its spots are skipped
+    AddSpot(*doc, 1, 1, 1, "skipped", "x", LinkUrl, -1, "_top");
+    AddEntry(*doc, "hall.jpg");
+    AddSpot(*doc, 2, 10, 20, "Say \"cheese\"", "room1.jpg", LinkImage, 0);
+    AddSpot(*doc, 2, 11, 21, "no target entry", "room9.jpg", LinkImage, 7);
+    AddSpot(*doc, 2, 12, 22, "bell", "bell.gsm", LinkAudio);
+    AddSpot(*doc, 2, 13, 23, "tour", "tour.mpg", LinkVideo);
+    AddSpot(*doc, 2, 14, 24, "home", "http://example.com/", LinkUrl, -1, "_blank");
+    AddSpot(*doc, 2, 15, 25, "pop", "page.html", LinkPopup, -1, "", 300, 200);
+    AddSpot(*doc, 2, 16, 26, "back", "room1.jpg", LinkBack, 0);
+    AddSpot(*doc, 2, 17, 27, "odd", "none", 9);
     return doc;
 }
 
@@ -208,7 +208,8 @@ TEST_F(WriterTest, CodeArchiveAndCabinetFollowPackageAndSound)
 TEST_F(WriterTest, BackgroundSoundAndHotspotSoundAlsoChooseSoundArchives)
 {
     auto doc = MakeDoc(Panorama);
-    AddSpot(AddEntry(*doc, "p.jpg"), 1, 2, "t", "s.gsm", LinkAudio);
+    AddEntry(*doc, "p.jpg");
+    AddSpot(*doc, 0, 1, 2, "t", "s.gsm", LinkAudio);
     EXPECT_TRUE(HasLine(PanoramaFragment(*doc), "<param name=cabbase value=\"/vespernet/vpanoramaa.CAB\">"));
 
     auto motion = MakeDoc(Motion);
@@ -377,8 +378,8 @@ TEST_F(WriterTest, QuotesAndAngleBracketsInValuesAreEntities)
     EXPECT_TRUE(HasLine(f, "<param name=\"url0\" value=\"http://x/?a=1&b=&quot;2&quot;\">"));
 
     auto pano = MakeDoc(Panorama);
-    CProjectItem& p = AddEntry(*pano, "a\"1.jpg");
-    AddSpot(p, 1, 2, "<hot>", "x\".html", LinkUrl, -1, "_self");
+    AddEntry(*pano, "a\"1.jpg");
+    AddSpot(*pano, 0, 1, 2, "<hot>", "x\".html", LinkUrl, -1, "_self");
     const std::string g = PanoramaFragment(*pano);
     EXPECT_TRUE(HasLine(g, "<param name=\"a&quot;1.jpg-s0\" value=\"&lt;hot&gt;\">")) << g;
     EXPECT_TRUE(HasLine(g, "<param name=\"a&quot;1.jpg-u0\" value=\"url:x&quot;.html\">")) << g;
@@ -390,9 +391,9 @@ TEST_F(WriterTest, PanoramaWritesHotspotsOfPicturesOnlyNumberedPerEntry)
 {
     auto doc = MakeDoc(Panorama);
     AddEntry(*doc, "one.jpg");
-    CProjectItem& two = AddEntry(*doc, "two.jpg");
-    AddSpot(two, 5, 6, "a", "one.jpg", LinkBack);
-    AddSpot(two, 7, 8, "b", "one.jpg", LinkBack);
+    AddEntry(*doc, "two.jpg");
+    AddSpot(*doc, 1, 5, 6, "a", "one.jpg", LinkBack);
+    AddSpot(*doc, 1, 7, 8, "b", "one.jpg", LinkBack);
     const std::string f = PanoramaFragment(*doc);
     EXPECT_EQ(f.find("one.jpg-"), std::string::npos);
     const std::string expected =
@@ -429,8 +430,11 @@ TEST_F(WriterTest, EveryHotspotLinkKind)
     for (const SpotCase& c : kSpotCases) {
         SCOPED_TRACE("link " + std::to_string(c.link) + " target " + std::to_string(c.targetItem));
         auto doc = MakeDoc(Panorama);
-        AddSpot(AddEntry(*doc, "p.jpg"), 3, 4, "s", "t", c.link, c.targetItem, "_parent", 300, 200);
+        AddEntry(*doc, "p.jpg");
         AddEntry(*doc, "q.jpg").m_distortion = 0.25;
+        AddSpot(*doc, 0, 3, 4, "s", "t", c.link, c.targetItem, "_parent", 300, 200);
+        // Also an index left behind after its entry went away.
+        doc->GetHotspot(0, 0)->m_targetItem = c.targetItem;
         const std::string f = PanoramaFragment(*doc);
         const std::string s = "<param name=\"p.jpg-s0\" value=\"s\">\n";
         const size_t at = f.find(s);
