@@ -1,0 +1,148 @@
+#pragma once
+// Publishing servers, stored as named servers inside named groups.
+//
+//   "Vesper.ini"   [INFORMATION] Groups = A:B:        every group, each + ':'
+//                  [Groups]      A = Main:Backup:     servers of group A
+//   "Category.ini" [A-Main] ServerURL, RootPath, Userid, Passwd (scrambled),
+//                  and optionally FtpHost (default: the host of ServerURL)
+//                  and FtpPort (default 21)
+//
+// "Category.ini" holds passwords and is written readable by the user only.
+// Deleting a group or a server only takes it out of the lists of
+// "Vesper.ini"; its "Category.ini" section stays.
+//
+// CServerInfoModel is the behaviour of the "Server Information" dialog
+// without its window: the Qt dialog shows the tree and the four fields and
+// calls the model on every selection change and button.
+
+#include <string>
+#include <vector>
+
+class CIniFile;
+
+namespace vesper {
+
+constexpr const char* kAppletDirName = "vespernet";
+constexpr const char* kTestDirName = "Test";
+constexpr int kDefaultFtpPort = 21;
+
+// "A:B:" gives A, B; text after the last ':' is dropped.
+std::vector<std::string> SplitNameList(const std::string& text);
+// Every name followed by ':'.
+std::string JoinNameList(const std::vector<std::string>& names);
+
+// The FTP host of a web address: one leading '/' and a leading "http://"
+// (any case) removed, then the text before the first '/'.
+std::string FtpHostFromUrl(const std::string& url);
+// The root directory: the root path with one leading and one trailing '/'
+// removed.
+std::string RootDirFromPath(const std::string& rootPath);
+// The "Category.ini" section of a server: group + "-" + server.
+std::string ServerSection(const std::string& group, const std::string& server);
+
+// Group and server names of "Vesper.ini".
+std::vector<std::string> ReadGroupNames(const CIniFile& vesperIni);
+std::vector<std::string> ReadServerNames(const CIniFile& vesperIni, const std::string& group);
+
+// One server's "Category.ini" values, the password in clear.
+struct ServerValues {
+    std::string serverUrl;
+    std::string rootPath;
+    std::string userId;
+    std::string password;
+    std::string ftpHostKey;       // "FtpHost" as stored, "" when absent
+    int ftpPort = kDefaultFtpPort; // "FtpPort", 21 when absent or unusable
+
+    // The host to log on to: FtpHost when stored, else from ServerURL.
+    std::string FtpHost() const;
+};
+
+// Reads the server's section of "Category.ini" (missing values are "").
+ServerValues ReadServerValues(const std::string& group, const std::string& server);
+// Writes ServerURL, RootPath, Userid and the scrambled Passwd into the
+// server's section and saves "Category.ini" with mode 0600. FtpHost and
+// FtpPort are left as they are.
+bool StoreServerValues(const std::string& group, const std::string& server,
+                       const ServerValues& values);
+
+// The field a check's message sends the user to.
+enum class ServerField { None, ServerUrl, RootPath, UserId, Password };
+
+struct CheckOutcome {
+    std::string message;
+    ServerField focus = ServerField::None;
+};
+
+// "Check": fetches the address (with "http://" put in front unless it has
+// it) and gives "OK!" or "Can not connect to the URL!".
+std::string CheckServerUrl(const std::string& serverUrl);
+
+// "Confirm Connection": logs on, makes and enters the applet and test
+// folders under the root and uploads "intro.html" of the program directory
+// into each; gives the message to show and the field to focus.
+CheckOutcome ConfirmConnection(const ServerValues& values);
+
+class CServerInfoModel {
+public:
+    static constexpr int kNone = -1;
+
+    // The edit fields (the Qt dialog copies its widgets in before each call
+    // and shows these after it).
+    std::string m_password;
+    std::string m_rootPath;
+    std::string m_serverUrl;
+    std::string m_userId;
+
+    // Initialisation: reads the tree from "Vesper.ini" and selects the
+    // server `server` of group `group` when there is one.
+    void Open(const std::string& group, const std::string& server);
+
+    // ---- the tree (item ids stay valid for one run of the dialog) ----
+    const std::vector<int>& Groups() const { return m_top; }
+    std::vector<int> Children(int item) const;
+    std::string Name(int item) const;
+    int Parent(int item) const;        // kNone for a group
+    bool IsServer(int item) const { return Parent(item) != kNone; }
+    int Selected() const { return m_selected; }
+
+    // ---- the dialog's actions ----
+    // Selection change: stores the server on display, then shows `item`.
+    void Select(int item);
+    // "Add Group" confirmed: a new top-level item, selected.
+    void AddGroup(const std::string& name);
+    // Before "Add Server" is shown: false with "Please select an item."
+    // when nothing is selected; else the group the server will join.
+    bool BeginAddServer(std::string& groupName);
+    // "Add Server" confirmed: a new server of that group, selected.
+    void AddServer(const std::string& name);
+    // Asks, then removes the selected group (with its servers) or server.
+    void Delete();
+    // Writes the tree to "Vesper.ini" and stores the server on display.
+    bool Ok();
+    // The two checks: show their message (with the wait cursor on meanwhile).
+    void Check();
+    ServerField Confirm();
+
+    // The values on display as one record (FtpHost/FtpPort of the server's
+    // section kept alongside).
+    ServerValues DisplayedValues() const;
+
+private:
+    struct Node {
+        std::string name;
+        int parent = kNone;
+        std::vector<int> children;
+    };
+    int Insert(const std::string& name, int parent);
+    bool StoreDisplayed();
+    void ShowItem(int item);
+
+    std::vector<Node> m_nodes; // by id; removed items stay, unlinked
+    std::vector<int> m_top;
+    int m_selected = kNone;
+    int m_displayed = kNone;
+    std::string m_ftpHostKey;
+    int m_ftpPort = kDefaultFtpPort;
+};
+
+} // namespace vesper

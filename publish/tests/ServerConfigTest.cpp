@@ -1,0 +1,321 @@
+// The server and group store, the dialog's behaviour and the two checks.
+
+#include "publish/ServerConfig.h"
+#include "publish/UrlReader.h"
+
+#include "TestServers.h"
+#include "common/Paths.h"
+#include "common/RecordingPrompt.h"
+#include "document/IniFile.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace vesper;
+using V = std::vector<std::string>;
+
+namespace {
+
+// A private program directory holding the two settings files.
+class ServerConfigTest : public ::testing::Test {
+protected:
+    void SetUp() override { SetProgramDir(home.Path()); }
+    void TearDown() override { SetProgramDir(""); }
+
+    void WriteVesperIni(const std::string& text) { home.Write("Vesper.ini", text); }
+    void WriteCategoryIni(const std::string& text) { home.Write("Category.ini", text); }
+    std::string Ini(const std::string& file, const std::string& section, const std::string& key)
+    {
+        CIniFile ini;
+        ini.Load(home.Path() + file);
+        std::string value = "<missing>";
+        ini.GetString(section, key, value);
+        return value;
+    }
+    // Names of the tree: "Group" and "Group/Server" in tree order.
+    static V Tree(const CServerInfoModel& m)
+    {
+        V names;
+        for (int g : m.Groups()) {
+            names.push_back(m.Name(g));
+            for (int s : m.Children(g))
+                names.push_back(m.Name(g) + "/" + m.Name(s));
+        }
+        return names;
+    }
+    static int Find(const CServerInfoModel& m, const std::string& group, const std::string& server = "")
+    {
+        for (int g : m.Groups()) {
+            if (m.Name(g) != group)
+                continue;
+            if (server.empty())
+                return g;
+            for (int s : m.Children(g))
+                if (m.Name(s) == server)
+                    return s;
+        }
+        return CServerInfoModel::kNone;
+    }
+
+    ScratchFolder home;
+    RecordingPrompt prompt;
+    ScopedUserPrompt scope{prompt};
+};
+
+const char* kTwoGroups =
+    "[INFORMATION]\nGroups = Home:Work:\n[Groups]\nHome = Main:Backup:\nWork = Office:\n";
+// "secret" lowered by 3: "pb`obq".
+const char* kMainValues =
+    "[Home-Main]\nServerURL = http://www.example.com/~me\nRootPath = /www/\nUserid = me\nPasswd = pb`obq\n"
+    "[Home-Backup]\nServerURL = backup.example.com\nRootPath = b\nUserid = you\nPasswd = \n";
+
+int FreePort()
+{
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+    close(s);
+    return ntohs(a.sin_port);
+}
+
+} // namespace
+
+TEST(ServerNames, ListsHostsAndRoots)
+{
+    EXPECT_EQ(SplitNameList("A:B:"), (V{"A", "B"}));
+    EXPECT_EQ(SplitNameList("A:B"), (V{"A"})); // no final ':' loses the last name
+    EXPECT_EQ(SplitNameList(""), V{});
+    EXPECT_EQ(SplitNameList("::"), (V{"", ""}));
+    EXPECT_EQ(JoinNameList({"A", "B"}), "A:B:");
+
+    struct Row { const char* url; const char* host; } hosts[] = {
+        {"", ""},
+        {"www.example.com", "www.example.com"},
+        {"HTTP://Www.Example.com/path/page.html", "Www.Example.com"},
+        {"/http://host/x", "host"},
+        {"//host", ""},
+        {"http://", ""},
+        {"ftp.example.com:2121/x", "ftp.example.com:2121"},
+    };
+    for (const Row& r : hosts)
+        EXPECT_EQ(FtpHostFromUrl(r.url), r.host) << r.url;
+    EXPECT_EQ(RootDirFromPath("/www/"), "www");
+    EXPECT_EQ(RootDirFromPath("//a/b//"), "/a/b/");
+    EXPECT_EQ(ServerSection("Home", "Main"), "Home-Main");
+
+    ServerValues v;
+    v.serverUrl = "http://www.example.com/";
+    EXPECT_EQ(v.FtpHost(), "www.example.com");
+    v.ftpHostKey = "127.0.0.1";
+    EXPECT_EQ(v.FtpHost(), "127.0.0.1");
+}
+
+TEST_F(ServerConfigTest, OpenSelectsTheRequestedServerAndShowsItsValues)
+{
+    WriteVesperIni(kTwoGroups);
+    WriteCategoryIni(kMainValues);
+    CServerInfoModel m;
+    m.Open("Home", "Main");
+    EXPECT_EQ(Tree(m), (V{"Home", "Home/Backup", "Home/Main", "Work", "Work/Office"}));
+    EXPECT_EQ(m.Selected(), Find(m, "Home", "Main"));
+    EXPECT_EQ(m.m_serverUrl, "http://www.example.com/~me");
+    EXPECT_EQ(m.m_rootPath, "/www/");
+    EXPECT_EQ(m.m_userId, "me");
+    EXPECT_EQ(m.m_password, "secret");
+
+    CServerInfoModel none;
+    none.Open("Work", "Main"); // that server is in another group
+    EXPECT_EQ(none.Selected(), CServerInfoModel::kNone);
+    EXPECT_EQ(none.m_userId, "");
+}
+
+TEST_F(ServerConfigTest, LeavingAServerStoresItsFieldsEvenWhenCancelled)
+{
+    WriteVesperIni(kTwoGroups);
+    std::string category = kMainValues;
+    category.insert(category.find("[Home-Backup]"), "FtpHost = 127.0.0.1\nFtpPort = 2121\n");
+    WriteCategoryIni(category);
+    CServerInfoModel m;
+    m.Open("Home", "Main");
+    m.m_password = "new";
+    m.m_userId = "me2";
+    m.AddGroup("Added"); // selects the new group: Main is stored, fields empty
+    EXPECT_EQ(m.m_userId, "");
+    EXPECT_EQ(m.m_password, "");
+    EXPECT_EQ(Ini("Category.ini", "Home-Main", "Userid"), "me2");
+    EXPECT_EQ(Ini("Category.ini", "Home-Main", "Passwd"), "kbt"); // "new" lowered by 3
+    EXPECT_EQ(Ini("Category.ini", "Home-Main", "FtpPort"), "2121");
+    struct stat st{};
+    ASSERT_EQ(stat((home.Path() + "Category.ini").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // Cancel: no OK, so the tree change never reaches "Vesper.ini".
+    EXPECT_EQ(Ini("Vesper.ini", "INFORMATION", "Groups"), "Home:Work:");
+
+    m.Select(Find(m, "Home", "Backup"));
+    EXPECT_EQ(m.m_serverUrl, "backup.example.com");
+    EXPECT_EQ(m.m_password, "");
+    m.Select(Find(m, "Home", "Main"));
+    EXPECT_EQ(m.m_password, "new");
+    EXPECT_EQ(m.DisplayedValues().FtpHost(), "127.0.0.1");
+    EXPECT_EQ(m.DisplayedValues().ftpPort, 2121);
+}
+
+TEST_F(ServerConfigTest, AddDeleteAndOkWriteTheListsOnly)
+{
+    WriteVesperIni(kTwoGroups);
+    WriteCategoryIni(kMainValues);
+    CServerInfoModel m;
+    m.Open("", "");
+    std::string group;
+    EXPECT_FALSE(m.BeginAddServer(group));
+    EXPECT_EQ(prompt.messages, V{"Please select an item."});
+    m.Delete(); // nothing selected: nothing asked
+    EXPECT_EQ(prompt.messages.size(), 1u);
+
+    m.AddGroup("alpha");
+    ASSERT_TRUE(m.BeginAddServer(group));
+    EXPECT_EQ(group, "alpha");
+    m.AddServer("zeta");
+    m.AddServer(""); // a server selected: it joins the same group; empty names pass
+    EXPECT_EQ(Tree(m), (V{"alpha", "alpha/", "alpha/zeta", "Home", "Home/Backup", "Home/Main", "Work",
+                          "Work/Office"}));
+
+    m.Select(Find(m, "Home", "Backup"));
+    prompt.answers = {PromptAnswer::No, PromptAnswer::Yes, PromptAnswer::Yes};
+    m.Delete(); // No: kept
+    m.Delete(); // Yes: gone
+    m.Select(Find(m, "Work"));
+    m.Delete();
+    EXPECT_EQ(V(prompt.messages.begin() + 1, prompt.messages.end()),
+              (V{"Do you want to delete the server?", "Do you want to delete the server?",
+                 "Do you want to delete the group?"}));
+    EXPECT_EQ(Tree(m), (V{"alpha", "alpha/", "alpha/zeta", "Home", "Home/Main"}));
+
+    m.Select(Find(m, "Home", "Main"));
+    m.m_rootPath = "/changed/";
+    ASSERT_TRUE(m.Ok());
+    EXPECT_EQ(Ini("Vesper.ini", "INFORMATION", "Groups"), "alpha:Home:");
+    EXPECT_EQ(Ini("Vesper.ini", "Groups", "alpha"), ":zeta:");
+    EXPECT_EQ(Ini("Vesper.ini", "Groups", "Home"), "Main:");
+    EXPECT_EQ(Ini("Category.ini", "Home-Main", "RootPath"), "/changed/");
+    EXPECT_EQ(Ini("Category.ini", "Home-Backup", "Userid"), "you"); // deleted, section kept
+}
+
+TEST_F(ServerConfigTest, GroupListsAsStored)
+{
+    // No final ':' loses the last group; two groups of one name both show
+    // and take their servers from the same key.
+    WriteVesperIni("[INFORMATION]\nGroups = B:B:Lost\n[Groups]\nB = s:\nLost = x:\n");
+    CServerInfoModel m;
+    m.Open("B", "s");
+    EXPECT_EQ(Tree(m), (V{"B", "B/s", "B", "B/s"}));
+    EXPECT_EQ(m.Selected(), m.Children(m.Groups()[0])[0]);
+}
+
+TEST_F(ServerConfigTest, ConfirmConnectionRefusesIncompleteFields)
+{
+    struct Row {
+        ServerValues values;
+        const char* message;
+        ServerField focus;
+    } rows[] = {
+        {{"host", "/www/", "", "pw", "", 21}, "Userid or password does not exist. Server Login Failure.",
+         ServerField::UserId},
+        {{"host", "/www/", "me", "", "", 21}, "Userid or password does not exist. Server Login Failure.",
+         ServerField::UserId},
+        {{"http:///x", "/www/", "me", "pw", "", 21}, "Server URL does not exist. Fill in the URL.",
+         ServerField::ServerUrl},
+        {{"host", "/", "me", "pw", "", 21}, "Root Path does not exist. Fill in the Root Path.",
+         ServerField::RootPath},
+        {{"127.0.0.1", "/www/", "me", "pw", "", FreePort()}, "Server login failure.", ServerField::UserId},
+    };
+    for (const Row& r : rows) {
+        CheckOutcome out = ConfirmConnection(r.values);
+        EXPECT_EQ(out.message, r.message);
+        EXPECT_EQ(out.focus, r.focus) << r.message;
+    }
+}
+
+TEST_F(ServerConfigTest, ConfirmConnectionAgainstPyftpdlib)
+{
+    if (PyftpdPython().empty())
+        GTEST_SKIP() << "python3-pyftpdlib is not installed";
+    ScratchFolder site;
+    std::filesystem::create_directory(site.Path() + "www");
+    ChildServer server;
+    ASSERT_TRUE(server.Start(PyftpdPython(), TestScript("pyftpd_server.py"), {site.Path()}));
+    home.Write("intro.html", "<html>intro</html>");
+    WriteVesperIni(kTwoGroups);
+    WriteCategoryIni("[Home-Main]\nServerURL = http://www.example.com/\nRootPath = /www/\nUserid = bob\n"
+                     "Passwd = pb`obq\nFtpHost = 127.0.0.1\nFtpPort = " +
+                     std::to_string(server.Port()) + "\n");
+    CServerInfoModel m;
+    m.Open("Home", "Main");
+    EXPECT_EQ(m.Confirm(), ServerField::None);
+    EXPECT_EQ(prompt.messages, V{"No problem!\nYou can use this configuration."});
+    EXPECT_EQ(site.Read("www/vespernet/intro.html"), "<html>intro</html>");
+    EXPECT_EQ(site.Read("www/Test/intro.html"), "<html>intro</html>");
+
+    struct Row {
+        const char* user;
+        const char* password;
+        const char* root;
+        V messages;
+        ServerField focus;
+    } rows[] = {
+        {"bob", "wrong", "/www/", {"Server login failure."}, ServerField::UserId},
+        {"bob", "secret", "/nosuch/",
+         {"The root path(nosuch) does not exist.\nPlease check the path."}, ServerField::RootPath},
+        {"reader", "secret", "/www/", {"Can't copy to the applet path.\nPlease check your permission."},
+         ServerField::None},
+    };
+    for (const Row& r : rows) {
+        prompt.messages.clear();
+        m.m_userId = r.user;
+        m.m_password = r.password;
+        m.m_rootPath = r.root;
+        EXPECT_EQ(m.Confirm(), r.focus) << r.user << r.root;
+        EXPECT_EQ(prompt.messages, r.messages) << r.user << r.root;
+    }
+    // The read-only user cannot make the folders of a fresh root either.
+    std::filesystem::create_directory(site.Path() + "fresh");
+    prompt.messages.clear();
+    m.m_rootPath = "fresh";
+    m.Confirm();
+    EXPECT_EQ(prompt.messages, (V{"Can not make the path!\nfresh/vespernet",
+                                  "The applet path(vespernet) does not exist.\nPlease check the path."}));
+}
+
+TEST_F(ServerConfigTest, CheckFetchesTheAddress)
+{
+    ChildServer http;
+    ASSERT_TRUE(http.Start(PlainPython(), TestScript("http_test_server.py"), {home.Path() + "agents"}));
+    const std::string base = "127.0.0.1:" + std::to_string(http.Port());
+
+    CUrlReader reader;
+    reader.SetErrorText("ERROR");
+    EXPECT_EQ(reader.Fetch("http://" + base + "/"), "hello");
+    EXPECT_EQ(reader.Fetch("http://" + base + "/nolength"), ""); // no stated length
+    EXPECT_EQ(reader.Fetch("http://" + base + "/gone"), "missing"); // any response opens
+    EXPECT_EQ(reader.Fetch("http://127.0.0.1:" + std::to_string(FreePort()) + "/"), "ERROR");
+
+    CServerInfoModel m;
+    m.m_serverUrl = base + "/";
+    m.Check();
+    m.m_serverUrl = "HTTP://" + base + "/page"; // already has its scheme
+    m.Check();
+    m.m_serverUrl = "127.0.0.1:" + std::to_string(FreePort());
+    m.Check();
+    EXPECT_EQ(prompt.messages, (V{"OK!", "OK!", "Can not connect to the URL!"}));
+    http.Stop();
+    EXPECT_EQ(home.Read("agents"),
+              "/ ZoDirorur1.0\n/nolength ZoDirorur1.0\n/gone ZoDirorur1.0\n/ ZoDirorur1.0\n/page ZoDirorur1.0\n");
+}

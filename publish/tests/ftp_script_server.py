@@ -1,0 +1,101 @@
+#!/usr/bin/env python3
+"""A scripted FTP server for the client's tests: one connection, replies
+taken in order from a script, everything received written to a transcript.
+
+usage: ftp_script_server.py SCRIPT TRANSCRIPT
+
+SCRIPT holds one entry per line:
+    greeting TEXT       first thing sent ("@silent": never greet)
+    reply TEXT          answer to the next command received
+    stor TEXT|FINAL     answer TEXT, take the data connection of the last
+                        PORT, read it to its end, then answer FINAL
+    stor-never TEXT     answer TEXT and never open the data connection
+    close               close the connection on the next command
+    silent              never answer the next command (or any later one)
+TEXT may hold \\r and \\n escapes; "\\r\\n" is added unless it ends in \\n.
+When the script runs out, commands get no answer.
+
+TRANSCRIPT gets one line per command ("C " + text; a line that ended in a
+bare LF gets "<LF>" appended) and one per data connection ("D " + hex).
+The port is printed on standard output once listening.
+"""
+import socket
+import sys
+
+
+def unescape(text):
+    text = text.replace("\\r", "\r").replace("\\n", "\n")
+    return text if text.endswith("\n") else text + "\r\n"
+
+
+def main():
+    script = [l.rstrip("\n").split(" ", 1) for l in open(sys.argv[1], encoding="latin-1") if l.strip()]
+    transcript = open(sys.argv[2], "wb")
+    listener = socket.socket()
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(1)
+    listener.settimeout(30)
+    print(listener.getsockname()[1], flush=True)
+    conn, _ = listener.accept()
+    conn.settimeout(30)
+
+    def send(text):
+        conn.sendall(unescape(text).encode("latin-1"))
+
+    steps = list(script)
+    if steps and steps[0][0] == "greeting":
+        kind, arg = steps.pop(0)
+        if arg != "@silent":
+            send(arg)
+    data_address = None
+    answering = True
+    buf = b""
+    try:
+        while True:
+            chunk = conn.recv(4096)
+            if not chunk:
+                break
+            buf += chunk
+            while b"\n" in buf:
+                raw, buf = buf.split(b"\n", 1)
+                line = raw[:-1] if raw.endswith(b"\r") else raw + b"<LF>"
+                transcript.write(b"C " + line + b"\n")
+                transcript.flush()
+                text = line.decode("latin-1")
+                if text.startswith("PORT "):
+                    n = [int(x) for x in text[5:].split(",")]
+                    data_address = (".".join(map(str, n[:4])), n[4] * 256 + n[5])
+                if not answering or not steps:
+                    continue
+                kind, *rest = steps.pop(0)
+                arg = rest[0] if rest else ""
+                if kind == "reply":
+                    send(arg)
+                elif kind == "stor":
+                    first, final = arg.split("|", 1)
+                    send(first)
+                    data = socket.create_connection(data_address, timeout=30)
+                    received = b""
+                    while True:
+                        piece = data.recv(65536)
+                        if not piece:
+                            break
+                        received += piece
+                    data.close()
+                    transcript.write(b"D " + received.hex().encode() + b"\n")
+                    transcript.flush()
+                    send(final)
+                elif kind == "stor-never":
+                    send(arg)
+                elif kind == "close":
+                    raise ConnectionAbortedError
+                elif kind == "silent":
+                    answering = False
+    except (ConnectionAbortedError, ConnectionResetError, socket.timeout):
+        pass
+    conn.close()
+    transcript.close()
+
+
+if __name__ == "__main__":
+    main()
