@@ -1,14 +1,33 @@
+// vesper-cli image IN OUT: loads a picture as the program does (by its
+// ending, at its own size) and writes it with the writer of OUT's ending.
 #include "cli/CliContext.h"
+
+#include "image/DibImage.h"
+#include "image/PixDib.h"
 
 #include <cstdio>
 
 namespace vesper::cli {
 
-// Placeholder until this command's subsystem lands.
-int CmdImage(CliContext&)
+int CmdImage(CliContext& ctx)
 {
-    std::fprintf(stderr, "vesper-cli: \"image\" is not available in this build\n");
-    return kExitFailed;
+    if (ctx.args.size() != 2)
+        return Usage("image IN OUT");
+    const std::string& in = ctx.args[0];
+    const std::string& out = ctx.args[1];
+    if (ImageTypeOfName(out) == ImageUnknown)
+        return Usage("image IN OUT  (OUT ends in .bmp, .gif or .jpg)");
+
+    CPixDib picture;
+    if (!picture.Load(in)) {
+        std::fprintf(stderr, "vesper-cli: cannot load the picture \"%s\"\n", in.c_str());
+        return kExitFailed;
+    }
+    if (!picture.SaveAs(out)) {
+        std::fprintf(stderr, "vesper-cli: cannot write \"%s\"\n", out.c_str());
+        return kExitFailed;
+    }
+    return kExitOk;
 }
 
 } // namespace vesper::cli
