@@ -1,14 +1,29 @@
+// vesper-cli convert IN OUT: opens the sound IN and saves it as OUT, the
+// conversion chosen by OUT's ending as the audio library's SaveAs does.
 #include "cli/CliContext.h"
+
+#include "warble/Wave.h"
 
 #include <cstdio>
 
 namespace vesper::cli {
 
-// Placeholder until this command's subsystem lands.
-int CmdConvert(CliContext&)
+int CmdConvert(CliContext& ctx)
 {
-    std::fprintf(stderr, "vesper-cli: \"convert\" is not available in this build\n");
-    return kExitFailed;
+    if (ctx.args.size() != 2 || ctx.args[0].empty() || ctx.args[1].empty())
+        return Usage("convert IN OUT");
+    const std::string& in = ctx.args[0];
+    const std::string& out = ctx.args[1];
+    CWave wave;
+    if (!wave.Open(in)) {
+        std::fprintf(stderr, "vesper-cli: cannot load the sound \"%s\"\n", in.c_str());
+        return kExitFailed;
+    }
+    if (!wave.SaveAs(out)) {
+        std::fprintf(stderr, "vesper-cli: cannot save \"%s\" as \"%s\"\n", in.c_str(), out.c_str());
+        return kExitFailed;
+    }
+    return kExitOk;
 }
 
 } // namespace vesper::cli

@@ -1,0 +1,105 @@
+#pragma once
+// Sound file formats of the audio library, free of any toolkit: the RIFF WAVE
+// header walk, Sun AU mu-law, raw GSM 06.10 frames and the WAV #49 image, and
+// the conversions between them (GSM 06.10 itself is libgsm).
+//
+// Every reader treats its input as hostile: sizes in a header are checked
+// against the bytes actually there, so a lying header never reads past them.
+// Sample data is little-endian, as on the hosts this builds for.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The file kinds, by ending.
+enum SRCTYPE { SRC_WAV = 0, SRC_AU = 1, SRC_GSM = 2, SRC_NONE = 3 };
+
+namespace warble {
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::size_t kGsmFrameSize = 33;      // one standard frame, 160 samples
+constexpr std::size_t kGsmPairSize = 66;       // two standard frames
+constexpr std::size_t kWav49BlockSize = 65;    // two frames, WAV #49 packing
+constexpr std::size_t kWav49HeaderSize = 60;
+constexpr std::size_t kFrameSamples = 160;
+constexpr std::size_t kAuHeaderSize = 28;      // skipped whole, never parsed
+constexpr std::size_t kAuBlockSize = 320;      // mu-law bytes per WAV #49 block
+constexpr std::size_t kHeaderProbeSize = 128;  // bytes the file dialog reads
+constexpr long kGsmRate = 8000;
+
+// Parsed RIFF WAVE header.
+struct WaveInfo {
+    int formatTag = 0;
+    int channels = 0;
+    long samplesPerSec = 0;
+    int bitsPerSample = 0;
+    int blockAlign = 0;
+    std::uint32_t frames = 0;      // sample frames (bytes for format 49)
+    std::uint32_t dataOffset = 0;
+    std::uint32_t dataSize = 0;    // clipped to the bytes the file really has
+    double duration = 0;           // seconds
+    bool valid = false;
+};
+
+// ".wav" 0, ".au" 1, ".gsm" 2, anything else 3; the ending in any case.
+SRCTYPE FileTypeOf(const std::string& name);
+
+// Walks the chunks of `data[0..available)`. `fileLength` is the length of the
+// whole file (>= available) that the data size is clipped to.
+WaveInfo ReadWaveHeader(const std::uint8_t* data, std::size_t available,
+                        std::uint64_t fileLength);
+// The header from the first 128 bytes of a file; a shorter file has none.
+WaveInfo ReadWaveFileHeader(const std::string& path);
+
+// The information box text for a valid header (CR LF line ends).
+std::string WaveInfoText(const WaveInfo& info);
+
+// Mu-law byte -> 16-bit linear sample (the library's own table).
+extern const std::array<std::int16_t, 256> kMuLaw;
+
+// Two standard 33-byte frames <-> one 65-byte WAV #49 block, repacking only.
+// Unpacked frames carry the signature 0xD.
+void PackWav49Block(const std::uint8_t* pair, std::uint8_t* block);
+void UnpackWav49Block(const std::uint8_t* block, std::uint8_t* pair);
+
+// The 60-byte WAV #49 header for `dataSize` bytes of blocks.
+void WriteWav49Header(std::uint8_t* out, std::uint32_t dataSize);
+
+// Raw GSM -> WAV #49 image: pairs of frames become blocks, a trailing part
+// under 66 bytes is ignored.
+Bytes GsmToWav49(const std::uint8_t* gsm, std::size_t length);
+// Sun AU (8-bit mu-law, 8000 Hz, 28-byte header) -> WAV #49 image. False for
+// a file shorter than its header.
+bool AuToWav49(const std::uint8_t* au, std::size_t length, Bytes& out);
+// WAV (8/16-bit PCM, one or two channels, or format 49) -> raw GSM. False for
+// an invalid header or a sample layout that cannot be encoded.
+bool WavToGsm(const std::uint8_t* wav, std::size_t length, Bytes& out);
+// WAV #49 -> raw GSM: whole blocks from `dataOffset` to the end become pairs.
+Bytes Wav49ToGsm(const std::uint8_t* wav, std::size_t length, std::size_t dataOffset);
+
+// Keeps or drops whole frames to bring `frames` frames at `rate` to 8000 Hz
+// (no filter). `dst` must hold min(frames, frames * 8000 / rate + 1) frames.
+// Returns the frames written: floor(frames * 8000 / rate) above 8000 Hz,
+// `frames` at or below it.
+std::size_t SetSamplingRate8000(long rate, std::size_t frames, int blockAlign,
+                                const std::uint8_t* src, std::uint8_t* dst);
+// Stereo to mono in place: 8-bit keeps the left byte, 16-bit averages left
+// and right. Other layouts are left alone and give 0; else `frames`.
+std::size_t SetMono(std::size_t frames, int blockAlign, std::uint8_t* buffer);
+
+// PCM ready for a sound device.
+struct PcmSound {
+    long rate = 0;
+    int channels = 0;
+    int bits = 0;           // 8 (unsigned) or 16 (signed)
+    Bytes data;
+};
+// Decodes a WAV image (8/16-bit PCM or format 49) to PCM; false otherwise.
+bool DecodeToPcm(const std::uint8_t* wav, std::size_t length, PcmSound& pcm);
+// A PCM WAV file image (44-byte header) around `pcm`.
+Bytes MakePcmWav(const PcmSound& pcm);
+
+} // namespace warble
