@@ -118,6 +118,7 @@ bool CFtpClient::SendAll(int fd, const char* data, size_t size)
 
 bool CFtpClient::Connect(const std::string& host, int port)
 {
+    Disconnect(); // a second Connect starts afresh
     m_status = kCreateSocket;
     m_control = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (m_control < 0)
@@ -315,7 +316,9 @@ int CFtpClient::SendFileData(int data, std::FILE* file, long long length)
         const char* p = block;
         size_t left = got;
         while (left > 0) {
-            ssize_t n = ::send(data, p, left, MSG_NOSIGNAL);
+            // MSG_MORE lets the kernel fill whole segments from our small
+            // blocks; closing the socket pushes out the rest.
+            ssize_t n = ::send(data, p, left, MSG_NOSIGNAL | MSG_MORE);
             if (n > 0) {
                 p += n;
                 left -= static_cast<size_t>(n);
@@ -352,6 +355,9 @@ bool CFtpClient::PutFile(const std::string& serverName, const std::string& local
         return false;
     }
     const long long length = st.st_size;
+    // Blocks stay 4096 bytes (one progress step each); reading ahead in
+    // larger pieces halves the system calls of a big file.
+    std::setvbuf(file.file, nullptr, _IOFBF, 64 * 1024);
     if (vesper::HasLineBreak(serverName)) {
         m_status = kNetworkError;
         return false;

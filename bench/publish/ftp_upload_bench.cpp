@@ -1,0 +1,43 @@
+// Logs on once and uploads the given files into one server folder, the way
+// the publish job does; prints the seconds it took.
+//
+// usage: ftp_upload_bench HOST PORT USER PASSWORD REMOTE_DIR FILE...
+
+#include "publish/FtpClient.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+int main(int argc, char** argv)
+{
+    if (argc < 7) {
+        std::fprintf(stderr, "usage: %s HOST PORT USER PASSWORD REMOTE_DIR FILE...\n", argv[0]);
+        return 2;
+    }
+    const std::string remote = argv[5];
+    auto start = std::chrono::steady_clock::now();
+    CFtpClient ftp;
+    if (!ftp.LogOn(argv[1], std::atoi(argv[2]), argv[3], argv[4], "")) {
+        std::fprintf(stderr, "log on: %s\n", ftp.m_status.c_str());
+        return 1;
+    }
+    CFtpClient::EnsureRemotePath(ftp, "", remote);
+    if (!ftp.Execute("CWD /" + remote)) {
+        std::fprintf(stderr, "CWD: %s\n", ftp.m_status.c_str());
+        return 1;
+    }
+    for (int i = 6; i < argc; ++i) {
+        std::string path = argv[i];
+        std::string name = path.substr(path.rfind('/') + 1);
+        if (!ftp.PutFile(name, path)) {
+            std::fprintf(stderr, "%s: %s\n", name.c_str(), ftp.m_status.c_str());
+            return 1;
+        }
+    }
+    ftp.LogOff();
+    std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    std::printf("%.3f\n", took.count());
+    return 0;
+}

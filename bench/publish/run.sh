@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Upload bench, side by side against one loopback pyftpdlib server, all in
+# active mode: 200 JPEGs of 640x480 (CFtpClient vs lftp mput in one
+# session) and one 50 MB file (CFtpClient vs curl).
+# usage: bench/publish/run.sh BUILD_DIR   (BUILD_DIR/bin/ftp_upload_bench)
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+bench="$1/bin/ftp_upload_bench"
+work="$(mktemp -d /tmp/vesper-ftp-bench-XXXXXX)"
+trap 'kill $server 2>/dev/null || true; rm -rf "$work"' EXIT
+mkdir -p "$work/home" "$work/jpg"
+
+# 200 distinct 640x480 JPEGs: a gradient with noise, through cjpeg.
+/usr/bin/python3 - "$work/jpg" <<'PY'
+import os, random, subprocess, sys
+out = sys.argv[1]
+for n in range(200):
+    rnd = random.Random(n)
+    rows = bytearray()
+    for y in range(480):
+        for x in range(640):
+            v = (x + y + n * 3) & 255
+            rows += bytes(((v + rnd.randrange(24)) & 255, (x * n) & 255, (y + rnd.randrange(24)) & 255))
+    ppm = b"P6 640 480 255\n" + bytes(rows)
+    with open(os.path.join(out, "img%03d.jpg" % n), "wb") as f:
+        subprocess.run(["cjpeg", "-quality", "85"], input=ppm, stdout=f, check=True)
+PY
+head -c $((50 * 1024 * 1024)) /dev/urandom > "$work/big.bin"
+
+/usr/bin/python3 "$here/../../publish/tests/pyftpd_server.py" "$work/home" > "$work/port" &
+server=$!
+for _ in $(seq 50); do [ -s "$work/port" ] && break; sleep 0.1; done
+port=$(head -1 "$work/port")
+url="ftp://bob:secret@127.0.0.1:$port"
+
+seconds() { local s e; s=$(date +%s.%N); "$@" > /dev/null; e=$(date +%s.%N); echo "$e - $s" | bc; }
+
+jpg_bytes=$(cat "$work"/jpg/*.jpg | wc -c)
+for round in 1 2 3 4 5; do
+  rm -rf "$work/home/"*
+  v=$(seconds "$bench" 127.0.0.1 "$port" bob secret vesper "$work"/jpg/*.jpg)
+  l=$(seconds lftp -e "set ftp:passive-mode off; set cmd:fail-exit yes; mkdir -p lftp; cd lftp; lcd $work/jpg; mput *.jpg; quit" \
+        -u bob,secret -p "$port" 127.0.0.1)
+  vb=$(seconds "$bench" 127.0.0.1 "$port" bob secret big "$work/big.bin")
+  c=$(seconds curl -s -S --ftp-port - --ftp-create-dirs -T "$work/big.bin" "$url/curl/big.bin")
+  cmp -s "$work/big.bin" "$work/home/big/big.bin" && cmp -s "$work/big.bin" "$work/home/curl/big.bin"
+  [ "$(ls "$work/home/vesper" | wc -l)" = 200 ] && [ "$(ls "$work/home/lftp" | wc -l)" = 200 ]
+  printf 'round %d: 200 JPEGs (%d bytes): vesper %.2f s, lftp mput %.2f s (ratio %.2f); 50 MB: vesper %.2f s (%.1f MB/s), curl %.2f s (%.1f MB/s), throughput ratio %.2f\n' \
+    "$round" "$jpg_bytes" "$v" "$l" "$(echo "$v / $l" | bc -l)" "$vb" "$(echo "50 / $vb" | bc -l)" \
+    "$c" "$(echo "50 / $c" | bc -l)" "$(echo "$c / $vb" | bc -l)"
+done
