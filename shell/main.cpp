@@ -1,14 +1,24 @@
+// Vesper: the authoring program.
+#include "shell/AuthorApp.h"
+#include "ui/Resources.h"
+
 #include <QApplication>
-#include <QMainWindow>
+
+#include <clocale>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QApplication::setOrganizationName("vesper");
-    QApplication::setApplicationName("vesper");
-    QMainWindow window;
-    window.setWindowTitle("Vesper");
-    window.resize(1024, 720);
-    window.show();
+    // Qt switches to the user's locale; the core formats and parses numbers
+    // ("0.927000" in the settings) in the C locale.
+    setlocale(LC_NUMERIC, "C");
+    QApplication::setOrganizationName(QStringLiteral("vesper"));
+    QApplication::setApplicationName(QStringLiteral("vesper"));
+    QApplication::setApplicationVersion(QStringLiteral("1.5"));
+    InitVesperResources();
+
+    CAuthorApp vesper;
+    if (!vesper.InitInstance(app.arguments().mid(1)))
+        return vesper.ExitCode();
     return app.exec();
 }

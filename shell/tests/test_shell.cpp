@@ -1,0 +1,521 @@
+// The application shell driven through its commands: start-up, the second
+// instance, New/Open/Close with their questions, command enabling per kind,
+// caption, toolbar sets, option bar binding and the view tabs.
+#include "common/RecordingPrompt.h"
+#include "document/IniFile.h"
+#include "document/VesperAuthorDoc.h"
+#include "shell/AuthorApp.h"
+#include "shell/Dialogs.h"
+#include "shell/MainFrame.h"
+#include "shell/SplitChildFrame.h"
+#include "shell/ViewTabStrip.h"
+#include "ui/ColourPicker.h"
+#include "ui/Resources.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+#include <QWidgetAction>
+#include <QSignalSpy>
+
+#include <clocale>
+
+namespace {
+
+QTemporaryDir* g_home = nullptr; // program directory of the run
+int g_instances = 0;
+
+// Command ids as the menus and toolbars carry them.
+enum {
+    kNew = 57600, kClose = 57602, kSave = 57603, kToolbar = 59392, kStatusBar = 59393,
+    kText = 32820, kUrl = 32796, kVcr = 32797, kAudio = 32829, kBgAudio = 32812,
+    kOriginalSize = 32831, kPublish = 32778,
+};
+
+QString ProjectPath(const QString& name) { return g_home->filePath(name); }
+
+// Writes a project of `kind` to `name` in the program directory.
+QString MakeProject(const QString& name, int kind)
+{
+    vesper::RecordingPrompt quiet;
+    vesper::ScopedUserPrompt scope(quiet);
+    CVesperAuthorDoc doc;
+    doc.OnNewDocument(kind);
+    const QString path = ProjectPath(name);
+    if (!doc.OnSaveDocument(path.toStdString()))
+        qFatal("cannot write the test project");
+    doc.DeleteContents();
+    return path;
+}
+
+// One application with scripted dialogs and a recording prompt.
+struct Shell {
+    vesper::RecordingPrompt prompt;
+    vesper::ScopedUserPrompt scope{prompt};
+    std::unique_ptr<CAuthorApp> app;
+    QString name = QStringLiteral("vesper-test-%1-%2").arg(QCoreApplication::applicationPid()).arg(++g_instances);
+    int asked = 0;
+    int answer = CCloseProjectDlg::No;
+    int kindsAsked = 0;
+    int kind = SlideShow;
+    QString saveAs;   // answer of the Save As dialog ("" cancels)
+    QString openFile; // answer of the Open dialog
+
+    bool Start(const QStringList& args = {})
+    {
+        app = std::make_unique<CAuthorApp>(name);
+        app->m_installPrompt = false;
+        app->m_askCloseProject = [this] { ++asked; return answer; };
+        app->m_chooseKind = [this] { ++kindsAsked; return kind; };
+        app->m_chooseSaveFile = [this](const QString&) { return saveAs; };
+        app->m_chooseOpenFile = [this](const QString&) { return openFile; };
+        return app->InitInstance(args, false);
+    }
+    ~Shell()
+    {
+        app.reset();
+        SetCurrentKind(NoKind);
+    }
+    CMainFrame& frame() const { return *app->MainFrame(); }
+    QAction* action(int id) const { return frame().Action(id); }
+    void New(int k)
+    {
+        kind = k;
+        app->OnFileNew();
+    }
+};
+
+} // namespace
+
+class ShellTest : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { CVesperAuthorDoc::SetPictureLoader({}); }
+
+    void plainStartOpensNothing()
+    {
+        Shell s;
+        QVERIFY(s.Start());
+        QVERIFY(!s.app->Document());
+        QCOMPARE(int(CurrentKind()), int(NoKind));
+        QCOMPARE(s.frame().windowTitle(), QString("Vesper"));
+        QVERIFY(s.prompt.messages.empty());
+        QCOMPARE(s.app->ProgramDir(), g_home->path() + '/');
+        // No project: the document's commands are off.
+        for (int id : {kText, kUrl, kVcr, kAudio, kPublish, kSave, kClose})
+            QVERIFY2(!s.action(id)->isEnabled(), qPrintable(QString::number(id)));
+        QVERIFY(s.action(kNew)->isEnabled());
+    }
+
+    void startWithProjectArgument()
+    {
+        const QString path = MakeProject("banner.vsr", Banner);
+        Shell s;
+        QVERIFY(s.Start({path}));
+        QVERIFY(s.app->Document());
+        QCOMPARE(int(CurrentKind()), int(Banner));
+        QCOMPARE(s.app->ProjectTitle(), QString("banner.vsr"));
+        QCOMPARE(s.app->RecentFiles().value(0), path);
+        QVERIFY(s.frame().ProjectWindow());
+    }
+
+    void startWithBadArgumentEnds()
+    {
+        QFile bad(ProjectPath("notes.txt"));
+        QVERIFY(bad.open(QIODevice::WriteOnly));
+        bad.write("x");
+        bad.close();
+        Shell s;
+        QVERIFY(!s.Start({bad.fileName()}));
+        QCOMPARE(s.app->ExitCode(), 1);
+        QVERIFY(!s.app->Document());
+        QCOMPARE(s.prompt.messages.size(), size_t(1));
+    }
+
+    void secondInstanceHandsOverItsArguments()
+    {
+        const QString path = MakeProject("motion.vsr", Motion);
+        Shell first;
+        QVERIFY(first.Start());
+        QSignalSpy received(first.app.get(), &CAuthorApp::ArgumentsReceived);
+
+        // A second start under the same name ends at once, without a window.
+        CAuthorApp second(first.name);
+        second.m_installPrompt = false;
+        QVERIFY(!second.InitInstance({path}, false));
+        QCOMPARE(second.ExitCode(), 0);
+        QVERIFY(!second.MainFrame());
+
+        QTRY_COMPARE(received.count(), 1);
+        QCOMPARE(received.first().at(0).toStringList(), QStringList{path});
+        QVERIFY(first.app->Document());
+        QCOMPARE(int(CurrentKind()), int(Motion));
+    }
+
+    void newAnswered_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("saveAs");
+        QTest::addColumn<bool>("replaced");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("Yes saves, then a new project") << int(CCloseProjectDlg::Yes) << "yes.vsr" << true << true;
+        QTest::newRow("No drops it, then a new project") << int(CCloseProjectDlg::No) << "" << true << false;
+        QTest::newRow("Cancel changes nothing") << int(CCloseProjectDlg::Cancel) << "" << false << false;
+        // Yes, but the Save As dialog is cancelled: the project must stay open.
+        QTest::newRow("Yes, save cancelled") << int(CCloseProjectDlg::Yes) << "" << false << false;
+    }
+    void newAnswered()
+    {
+        QFETCH(int, answer);
+        QFETCH(QString, saveAs);
+        QFETCH(bool, replaced);
+        QFETCH(bool, saved);
+        Shell s;
+        QVERIFY(s.Start());
+        s.New(SlideShow);
+        CVesperAuthorDoc* before = s.app->Document();
+        QVERIFY(before);
+        QCOMPARE(s.asked, 0); // nothing open: no question
+        s.answer = answer;
+        s.saveAs = saveAs.isEmpty() ? QString() : ProjectPath(saveAs);
+        QFile::remove(s.saveAs);
+        s.New(Banner);
+        QCOMPARE(s.asked, 1);
+        QCOMPARE(int(CurrentKind()), replaced ? int(Banner) : int(SlideShow));
+        QCOMPARE(s.kindsAsked, replaced ? 2 : 1);
+        QCOMPARE(s.app->Document() == before, !replaced);
+        QCOMPARE(!s.saveAs.isEmpty() && QFile::exists(s.saveAs), saved);
+    }
+
+    void newProjectDialog()
+    {
+        vesper::RecordingPrompt prompt;
+        vesper::ScopedUserPrompt scope(prompt);
+        {
+            CProjectDlg dlg;
+            QCOMPARE(dlg.List()->count(), 5);
+            QCOMPARE(dlg.List()->item(4)->text(), QString("VAudio"));
+            QVERIFY(dlg.List()->item(0)->isSelected());
+            dlg.List()->clearSelection();
+            dlg.show();
+            dlg.accept();
+            QCOMPARE(prompt.messages, std::vector<std::string>{"Please select a project!"});
+            QVERIFY(dlg.isVisible());
+            QCOMPARE(dlg.Kind(), -1);
+        }
+        {
+            CProjectDlg dlg;
+            dlg.show();
+            QListWidget* list = dlg.List();
+            const QRect r = list->visualItemRect(list->item(3));
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
+            QTest::mousePress(list->viewport(), Qt::LeftButton, {}, r.center());
+            QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, r.center());
+            QCOMPARE(dlg.result(), int(QDialog::Accepted));
+            QCOMPARE(dlg.Kind(), int(Motion));
+        }
+    }
+
+    void openChecksTheExtension()
+    {
+        const QString upper = MakeProject("UPPER.VSR", Panorama);
+        Shell s;
+        QVERIFY(s.Start());
+        s.openFile = ProjectPath("picture.txt");
+        s.app->OnFileOpen();
+        QCOMPARE(s.prompt.messages, std::vector<std::string>{"Invalid extension"});
+        QVERIFY(!s.app->Document());
+        s.openFile = upper;
+        s.app->OnFileOpen();
+        QVERIFY(s.app->Document());
+        QCOMPARE(int(CurrentKind()), int(Panorama));
+        QCOMPARE(s.frame().m_lastProjectDir, g_home->path() + '/');
+    }
+
+    // Enabled and checked by kind, as a user finds them in a new project.
+    void commandsByKind_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("enabled"); // Text Url VCR Audio BgAudio OriginalSize
+        QTest::addColumn<QString>("checked");
+        QTest::newRow("slide show") << int(SlideShow) << "111110" << "1111--";
+        QTest::newRow("banner") << int(Banner) << "110100" << "1111--";
+        QTest::newRow("panorama") << int(Panorama) << "000111" << "1111-0";
+        QTest::newRow("motion") << int(Motion) << "000110" << "1111--";
+        QTest::newRow("audio") << int(Audio) << "000000" << "1110--";
+    }
+    void commandsByKind()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, enabled);
+        QFETCH(QString, checked);
+        Shell s;
+        QVERIFY(s.Start());
+        s.frame().SetCommandHandler(kBgAudio, [] {}); // the sound dialog's stand-in
+        s.New(kind);
+        const int ids[] = {kText, kUrl, kVcr, kAudio, kBgAudio, kOriginalSize};
+        for (int i = 0; i < 6; ++i) {
+            QAction* a = s.action(ids[i]);
+            QCOMPARE(a->isEnabled(), enabled[i] == '1');
+            if (checked[i] != '-')
+                QCOMPARE(a->isChecked(), checked[i] == '1');
+        }
+    }
+
+    // Text and VCR apply the text band: the option bar shows the new size.
+    void togglesWithTextBand()
+    {
+        CVesperAuthorDoc::SetPictureLoader([](const std::string&, int, int, int) {
+            CVesperAuthorDoc::LoadedPicture p;
+            p.ok = true;
+            p.size = {200, 100};
+            return p;
+        });
+        Shell s;
+        QVERIFY(s.Start());
+        s.New(SlideShow);
+        CVesperAuthorDoc* doc = s.app->Document();
+        QCOMPARE(doc->AddItem("/pictures/", "a.jpg"), 1);
+        doc->UpdateAllViews(HintItems);
+        s.action(kVcr)->trigger();
+        QCOMPARE(doc->m_showVcr, 0);
+        QVERIFY(!s.action(kVcr)->isChecked());
+        QCOMPARE(s.frame().AppletWidthEdit()->text(), QString("200"));
+        QCOMPARE(s.frame().AppletHeightEdit()->text(), QString("125"));
+        s.action(kText)->trigger();
+        QCOMPARE(doc->m_showText, 0);
+        QCOMPARE(s.frame().AppletHeightEdit()->text(), QString("100"));
+    }
+
+    void optionBarWritesTheDocument()
+    {
+        Shell s;
+        QVERIFY(s.Start());
+        s.New(SlideShow);
+        CVesperAuthorDoc* doc = s.app->Document();
+        // A new project's colours reach the pickers.
+        QCOMPARE(s.frame().TextColourPicker()->CurrentColour(), ColourRef(0xFFFFFF));
+        QCOMPARE(s.frame().BackColourPicker()->CurrentColour(), ColourRef(0));
+        QLineEdit* width = s.frame().AppletWidthEdit();
+        width->clear();
+        QTest::keyClicks(width, "320");
+        QTest::keyClicks(s.frame().ImageNameEdit(), "walk");
+        QTest::keyClicks(s.frame().TimeCycleEdit(), "5");
+        QCOMPARE(doc->m_page.appletWidth, 320);
+        QCOMPARE(doc->m_page.imageName, std::string("walk"));
+        QCOMPARE(doc->m_page.GetTimeCycle(), 5); // "0" + "5"
+        // The background picker follows the highlight into the document.
+        CColourPicker* back = s.frame().BackColourPicker();
+        back->click();
+        QVERIFY(back->Popup());
+        QTest::keyClick(back->Popup(), Qt::Key_Right);
+        QCOMPARE(doc->m_page.backColour, kColourTable[1].colour);
+        QTest::keyClick(back->Popup(), Qt::Key_Escape);
+        QCOMPARE(doc->m_page.backColour, ColourRef(0));
+    }
+
+    void caption_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("none") << int(NoKind) << "Vesper";
+        QTest::newRow("slide show") << int(SlideShow) << "Vesper/VSlide";
+        QTest::newRow("banner") << int(Banner) << "Vesper/VBanner";
+        QTest::newRow("panorama") << int(Panorama) << "Vesper/VPanorama";
+        QTest::newRow("motion") << int(Motion) << "Vesper/VMotion";
+        QTest::newRow("audio") << int(Audio) << "Vesper/VAudio";
+        QTest::newRow("out of range") << 7 << "";
+    }
+    void caption()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, text);
+        QCOMPARE(CaptionText(kind), text);
+    }
+
+    void captionWithProject()
+    {
+        Shell s;
+        QVERIFY(s.Start());
+        s.New(Panorama);
+        QCOMPARE(s.frame().CaptionFor(), QString("Vesper/VPanorama - [Untitled]"));
+        s.frame().show();
+        QTRY_COMPARE(s.frame().windowTitle(), QString("Vesper/VPanorama - [Untitled]"));
+        s.saveAs = ProjectPath("pano.vsr");
+        QVERIFY(s.app->OnFileSaveAs());
+        QTRY_COMPARE(s.frame().windowTitle(), QString("Vesper/VPanorama - [pano.vsr]"));
+        s.answer = CCloseProjectDlg::No;
+        s.app->OnFileClose();
+        QTRY_COMPARE(s.frame().windowTitle(), QString("Vesper"));
+    }
+
+    void toolbarSets_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("bars"); // bars 1..5 shown
+        QTest::newRow("none") << int(NoKind) << "10000";
+        QTest::newRow("slide show") << int(SlideShow) << "11111";
+        QTest::newRow("banner") << int(Banner) << "11101";
+        QTest::newRow("panorama") << int(Panorama) << "11001";
+        QTest::newRow("motion") << int(Motion) << "11001";
+        QTest::newRow("audio") << int(Audio) << "11001";
+    }
+    void toolbarSets()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, bars);
+        Shell s;
+        QVERIFY(s.Start());
+        if (kind != NoKind)
+            s.New(kind);
+        for (int i = 0; i < CMainFrame::BarCount; ++i)
+            QCOMPARE(!s.frame().ToolBar(i)->isHidden(), bars[i] == '1');
+        // Every toolbar button has an icon and a tooltip.
+        for (int i = 0; i < CMainFrame::BarCount; ++i)
+            for (QAction* a : s.frame().ToolBar(i)->actions())
+                if (!a->isSeparator() && !qobject_cast<QWidgetAction*>(a))
+                    QVERIFY2(!a->icon().isNull() && !a->toolTip().isEmpty(), qPrintable(a->text()));
+    }
+
+    // Toolbar and Status Bar show and hide their bars.
+    void viewToolbarAndStatusBar()
+    {
+        Shell s;
+        QVERIFY(s.Start());
+        s.New(Banner);
+        QVERIFY(s.action(kToolbar)->isEnabled());
+        QVERIFY(s.action(kStatusBar)->isEnabled());
+        s.action(kToolbar)->trigger();
+        for (int i = 0; i < CMainFrame::BarCount; ++i)
+            QVERIFY(s.frame().ToolBar(i)->isHidden());
+        QVERIFY(!s.action(kToolbar)->isChecked());
+        s.action(kToolbar)->trigger();
+        QVERIFY(!s.frame().ToolBar(CMainFrame::TextBar)->isHidden());
+        QVERIFY(s.frame().ToolBar(CMainFrame::ColourBar)->isHidden()); // still the banner's set
+        s.action(kStatusBar)->trigger();
+        QVERIFY(s.frame().statusBar()->isHidden());
+        s.action(kStatusBar)->trigger();
+        QVERIFY(!s.frame().statusBar()->isHidden());
+    }
+
+    void closingWritesLastSettings()
+    {
+        Shell s;
+        QVERIFY(s.Start());
+        s.frame().show();
+        QVERIFY(s.frame().close()); // no project: asks nothing
+        QCOMPARE(s.asked, 0);
+
+        Shell t;
+        QVERIFY(t.Start());
+        t.frame().show();
+        t.New(Motion);
+        QTest::keyClicks(t.frame().ImageNameEdit(), "walk");
+        t.answer = CCloseProjectDlg::Cancel;
+        QVERIFY(!t.frame().close());
+        QVERIFY(t.app->Document());
+        t.answer = CCloseProjectDlg::No;
+        QVERIFY(t.frame().close());
+        QCOMPARE(t.asked, 2);
+        QVERIFY(!t.app->Document());
+        CIniFile ini;
+        ini.Load(VesperIniPath());
+        std::string name;
+        QVERIFY(ini.GetString("INFORMATION", "Image Name", name));
+        QCOMPARE(name, std::string("walk"));
+        QSettings settings;
+        QVERIFY(settings.value("Frame/Right", -1).toInt() > settings.value("Frame/Left", -1).toInt());
+    }
+
+    void recentFilesKeepFour()
+    {
+        Shell s;
+        QVERIFY(s.Start());
+        QStringList paths;
+        for (int i = 0; i < 5; ++i) {
+            paths << MakeProject(QString("r%1.vsr").arg(i), SlideShow);
+            QVERIFY(s.app->OpenProject(paths.last()));
+            s.app->CloseProject();
+        }
+        const QStringList recent = s.app->RecentFiles();
+        QCOMPARE(recent, (QStringList{paths[4], paths[3], paths[2], paths[1]}));
+        // A recent entry that no longer opens leaves the list.
+        QFile::remove(paths[3]);
+        s.app->OnOpenRecent(1);
+        QVERIFY(!s.app->Document());
+        QVERIFY(!s.app->RecentFiles().contains(paths[3]));
+    }
+
+    void tabWidths_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("tab");
+        QTest::newRow("wide") << 800 << 2 << 140;
+        QTest::newRow("exactly 144 per tab") << 432 << 3 << 140;
+        QTest::newRow("one pixel short") << 431 << 3 << 139;
+        QTest::newRow("narrow") << 100 << 2 << 46;
+        QTest::newRow("no tabs") << 50 << 0 << 140;
+    }
+    void tabWidths()
+    {
+        QFETCH(int, width);
+        QFETCH(int, count);
+        QFETCH(int, tab);
+        QCOMPARE(ViewTabWidth(width, count), tab);
+    }
+
+    void tabRegistry()
+    {
+        Shell s;
+        QVERIFY(s.Start());
+        s.New(SlideShow);
+        ViewTabRegistry& reg = ViewTabRegistry::Instance();
+        QCOMPARE(reg.Count(), 1);
+        QCOMPARE(s.frame().TabStrip()->tabText(0), QString("Design"));
+        QWidget html;
+        reg.Add(&html, QString());
+        reg.Rename(&html, "Html");
+        QCOMPARE(s.frame().TabStrip()->count(), 2);
+        QCOMPARE(s.frame().TabStrip()->tabText(1), QString("Html"));
+        // The Html tab of an empty project: the message, and back to Design.
+        s.frame().TabStrip()->setCurrentIndex(1);
+        QCOMPARE(s.prompt.messages, std::vector<std::string>{"You have no file selected."});
+        QCOMPARE(s.frame().TabStrip()->currentIndex(), 0);
+        reg.Remove(&html);
+        QCOMPARE(s.frame().TabStrip()->count(), 1);
+        // Closed: later removals leave it alone.
+        reg.MarkClosed();
+        reg.Add(&html, "late");
+        QCOMPARE(reg.Count(), 1);
+        reg.Reopen();
+    }
+};
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir home;
+    QTemporaryDir config;
+    g_home = &home;
+    qputenv("VESPER_HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    QFile::copy(QStringLiteral(VESPER_SOURCE_DIR "/data/Vesper.ini"), home.filePath("Vesper.ini"));
+    QFile::setPermissions(home.filePath("Vesper.ini"), QFile::ReadOwner | QFile::WriteOwner);
+
+    QApplication app(argc, argv);
+    setlocale(LC_NUMERIC, "C");
+    QApplication::setOrganizationName("vesper");
+    QApplication::setApplicationName("vesper");
+    InitVesperResources();
+    ShellTest t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "test_shell.moc"
