@@ -411,14 +411,21 @@ bool WavToGsm(const std::uint8_t* wav, std::size_t length, Bytes& out)
 
     const std::size_t frames = info.frames;
     const std::uint64_t frames8000 = std::uint64_t(frames) * kGsmRate / std::uint64_t(info.samplesPerSec);
-    const std::size_t room = std::size_t(std::min<std::uint64_t>(frames, frames8000 + 1));
-    std::unique_ptr<std::uint8_t[]> work(new (std::nothrow) std::uint8_t[room * info.blockAlign + 1]);
-    if (!work)
-        return false;
-    std::size_t kept = SetSamplingRate8000(info.samplesPerSec, frames, info.blockAlign,
-                                           wav + info.dataOffset, work.get());
-    if (info.channels > 1 && SetMono(kept, info.blockAlign, work.get()) == 0)
-        return false;
+    // Mono at 8000 Hz or less is encoded where it lies; else a work buffer
+    // gets the kept frames, mixed to mono in place.
+    const std::uint8_t* samplesIn = wav + info.dataOffset;
+    std::size_t kept = frames;
+    std::unique_ptr<std::uint8_t[]> work;
+    if (info.samplesPerSec > kGsmRate || info.channels > 1) {
+        const std::size_t room = std::size_t(std::min<std::uint64_t>(frames, frames8000 + 1));
+        work.reset(new (std::nothrow) std::uint8_t[room * info.blockAlign + 1]);
+        if (!work)
+            return false;
+        kept = SetSamplingRate8000(info.samplesPerSec, frames, info.blockAlign, samplesIn, work.get());
+        if (info.channels > 1 && SetMono(kept, info.blockAlign, work.get()) == 0)
+            return false;
+        samplesIn = work.get();
+    }
     kept = std::min<std::size_t>(kept, std::size_t(frames8000));
 
     GsmPtr g(gsm_create());
@@ -428,7 +435,7 @@ bool WavToGsm(const std::uint8_t* wav, std::size_t length, Bytes& out)
     out.resize(gsmFrames * kGsmFrameSize);
     std::int16_t samples[kFrameSamples];
     for (std::size_t f = 0; f < gsmFrames; ++f) {
-        const std::uint8_t* in = work.get() + f * kFrameSamples * bytesPerSample;
+        const std::uint8_t* in = samplesIn + f * kFrameSamples * bytesPerSample;
         if (bytesPerSample == 1) {
             for (std::size_t i = 0; i < kFrameSamples; ++i)
                 samples[i] = std::int16_t((in[i] - 128) * 256);

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Sound conversions of `vesper-cli convert` against libgsm's own `toast` and
+# against sox, whole process against whole process, on ten minutes of
+# generated sound. Usage: bench/warble/bench.sh [path/to/vesper-cli]
+# (build it with -DCMAKE_BUILD_TYPE=Release). Prints hyperfine's tables.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+cli="$(realpath "${1:-$here/../../build/bench/bin/vesper-cli}")"
+runs="${RUNS:-5}"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+# Ten minutes of a gliding tone over pink noise.
+sox -n -r 8000 -c 1 -b 16 mono8k.wav synth 600 sine 200-3000 pinknoise remix - vol 0.4
+sox -n -r 44100 -c 2 -b 16 stereo44k.wav synth 600 sine 200-3000 pinknoise vol 0.4
+sox mono8k.wav -t raw mono8k.raw                   # the same samples for toast
+sox mono8k.wav -e mu-law -b 8 speech.au            # Sun AU, mu-law
+toast -l -c mono8k.raw > speech.gsm                # raw GSM 06.10
+
+bench() {
+  hyperfine --style basic --warmup 1 --runs "$runs" --export-markdown "$1.md" "${@:2}" >/dev/null
+  echo "### $1"
+  cat "$1.md"
+  echo
+}
+
+bench "8000 Hz mono WAV to GSM" \
+  -n vesper "$cli convert mono8k.wav out1.gsm" \
+  -n toast "toast -l -c mono8k.raw > out1t.gsm"
+cmp out1.gsm out1t.gsm && echo "(vesper's and toast's GSM files are identical)" && echo
+
+bench "44100 Hz stereo WAV to GSM" \
+  -n vesper "$cli convert stereo44k.wav out2.gsm" \
+  -n sox "sox stereo44k.wav -r 8000 -c 1 out2s.gsm rate -q"
+
+bench "AU to WAV49" \
+  -n vesper "$cli convert speech.au out3.wav" \
+  -n sox "sox speech.au -e gsm-full-rate out3s.wav"
+
+bench "raw GSM to WAV49" \
+  -n vesper "$cli convert speech.gsm out4.wav" \
+  -n sox "sox speech.gsm -e gsm-full-rate out4s.wav"
