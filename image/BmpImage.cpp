@@ -78,6 +78,8 @@ BmpStatus ReadBmpBlock(const std::string& name, bool requireFileHeader, uint8_t*
     } else {
         if (headerSize < 40 || headerSize > 1024 || !ReadAt(f.get(), base, raw, 40))
             return BmpStatus::Bad;
+        if (headerSize > 40 && headerSize < 52 && Le32(raw + 16) == 3)
+            return BmpStatus::Bad;   // bit fields announced, masks missing
         std::memcpy(&h, raw, 40);
     }
     h.biSize = kInfoHeaderSize;
@@ -109,9 +111,10 @@ BmpStatus ReadBmpBlock(const std::string& name, bool requireFileHeader, uint8_t*
     const int tableBytes = DibTableBytes(h);
     const int keptEntries = h.biCompression == 3 ? 0 : tableBytes / 4;
 
+    // Bit-field masks follow a 40-byte header; longer headers hold them.
+    const bool masksAfterHeader = h.biCompression == 3 && headerSize == 40 && fileEntries == 0;
     const int64_t tablePos = base + (core ? 12 : headerSize);
-    const int64_t fileTableBytes = h.biCompression == 3 && headerSize == 40 && fileEntries == 0
-                                       ? 12 : fileEntries * entrySize;
+    const int64_t fileTableBytes = masksAfterHeader ? 12 : fileEntries * entrySize;
     if (tablePos + fileTableBytes > fileSize)
         return BmpStatus::Bad;
 
@@ -126,8 +129,8 @@ BmpStatus ReadBmpBlock(const std::string& name, bool requireFileHeader, uint8_t*
         return BmpStatus::Bad;
     std::memcpy(out.get(), &h, kInfoHeaderSize);
     uint8_t* table = out.get() + kInfoHeaderSize;
-    if (h.biCompression == 3 && headerSize == 40 && fileEntries == 0) {
-        if (!ReadAt(f.get(), tablePos, table, 12))
+    if (h.biCompression == 3) {
+        if (!ReadAt(f.get(), masksAfterHeader ? tablePos : base + 40, table, 12))
             return BmpStatus::Bad;
     } else if (keptEntries > 0) {
         std::vector<uint8_t> fileTable(size_t(keptEntries) * entrySize);
@@ -191,9 +194,9 @@ int CBmpImage::Read(const std::string& name)
     const std::string& file = UseName(name);
     uint8_t* block = nullptr;
     size_t size = 0;
+    Clear();
     if (ReadBmpBlock(file, false, &block, &size) != BmpStatus::Ok)
         return 0;
-    Clear();
     AdoptBlock(block, size);
     m_sourceWidth = m_width;
     m_sourceHeight = m_height;

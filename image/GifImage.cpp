@@ -251,6 +251,8 @@ void ApplyGifPalette(CImageData& image, const uint8_t* table, int entries, int t
 int CGifImage::Read(const std::string& name)
 {
     const std::string& file = UseName(name);
+    Clear();
+    m_transparentIndex = -1;
     FilePtr f(std::fopen(file.c_str(), "rb"));
     if (!f)
         return 0;
@@ -259,8 +261,6 @@ int CGifImage::Read(const std::string& name)
     uint8_t screen[13];
     if (in->Read(screen, 13) != 13 || std::memcmp(screen, "GIF8", 4) != 0)
         return 0;
-    Clear();
-    m_transparentIndex = -1;
     m_badCodes = 0;
     m_decodeResult = kGifOk;
 

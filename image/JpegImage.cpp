@@ -187,10 +187,10 @@ void ShowJpegError(const char* text)
 int CJpegImage::Read(const std::string& name)
 {
     const std::string& file = UseName(name);
+    Clear();
     FilePtr f(std::fopen(file.c_str(), "rb"));
     if (!f)
         return 0;
-    Clear();
     auto err = std::make_unique<JpegError>();
     ReadJob job{this, 0, 0, BeginPicture, 0};
     if (!DecodeJpeg(f.get(), err.get(), &job)) {

@@ -219,6 +219,50 @@ TEST(Bmp, WriteThenReadGivesTheSamePixels)
     }
 }
 
+TEST(Bmp, OlderLongerAndTopDownHeaders)
+{
+    // 2 x 2 pictures whose top-left pixel is red and bottom-right blue.
+    auto file = [](uint32_t headerSize, int bpp, int height, uint32_t compression, Bytes table, Bytes rows) {
+        Bytes b = {'B', 'M'};
+        Le32(b, 0), Le32(b, 0), Le32(b, uint32_t(14 + headerSize + table.size()));
+        Le32(b, headerSize);
+        if (headerSize == 12) {
+            Le16(b, 2), Le16(b, height), Le16(b, 1), Le16(b, bpp);
+        } else {
+            Le32(b, 2), Le32(b, uint32_t(height)), Le16(b, 1), Le16(b, bpp), Le32(b, compression);
+            Bytes rest(headerSize - 20, 0);
+            if (headerSize >= 56 && compression == 3) {   // masks inside the header
+                Bytes masks = {0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0};
+                std::copy(masks.begin(), masks.end(), rest.begin() + 20);
+            }
+            b.insert(b.end(), rest.begin(), rest.end());
+        }
+        b.insert(b.end(), table.begin(), table.end());
+        b.insert(b.end(), rows.begin(), rows.end());
+        return b;
+    };
+    struct Row { const char* name; Bytes bytes; } rows[] = {
+        // Core header, 1 bit, 3-byte table entries (blue, green, red).
+        {"core1.bmp", file(12, 1, 2, 0, Bytes{255, 0, 0, 0, 0, 255},
+                           Bytes{0x80, 0, 0, 0, 0x80, 0, 0, 0})},
+        // Top-down 24 bits: the first row in the file is the top.
+        {"topdown24.bmp", file(40, 24, -2, 0, {},
+                               Bytes{0, 0, 255, 0, 0, 0, 0, 0, /* bottom */ 0, 0, 0, 255, 0, 0, 0, 0})},
+        // 108-byte header with its bit-field masks, 32 bits.
+        {"v4_bitfields32.bmp", file(108, 32, 2, 3, {},
+                                    Bytes{0, 0, 0, 0, 255, 0, 0, 0, /* top */ 0, 0, 255, 0, 0, 0, 0, 0})},
+    };
+    for (const Row& r : rows) {
+        WriteFile(TempFile(r.name), r.bytes);
+        CPixDib pix;
+        ASSERT_TRUE(pix.Load(TempFile(r.name))) << r.name;
+        const auto px = Pixels(pix.GetView());
+        ASSERT_EQ(px.size(), 4u);
+        EXPECT_EQ(px[0], 0xFFFF0000u) << r.name;
+        EXPECT_EQ(px[3], 0xFF0000FFu) << r.name;
+    }
+}
+
 TEST_F(PromptFixture, BmpDefectsFailWithTheirMessage)
 {
     auto header = [](int width, int height, uint32_t offset, uint32_t clrUsed) {
