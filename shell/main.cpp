@@ -8,6 +8,8 @@
 
 int main(int argc, char** argv)
 {
+    // Check marks, not icons, in the menus: the Option menu is a list of switches.
+    QApplication::setAttribute(Qt::AA_DontShowIconsInMenus);
     QApplication app(argc, argv);
     // Qt switches to the user's locale; the core formats and parses numbers
     // ("0.927000" in the settings) in the C locale.

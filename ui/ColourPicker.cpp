@@ -353,11 +353,16 @@ void CColourDropWindow::DrawCell(QPainter& p, int index) const
     const QPalette& pal = palette();
     const bool isChosen = index == m_chosen;
     const bool isCurrent = index == m_current;
-    p.fillRect(r, isChosen && !isCurrent ? pal.color(QPalette::Highlight) : pal.color(QPalette::Button));
+    QColor back = pal.color(QPalette::Button);
+    if (isCurrent)
+        back = pal.color(QPalette::Light); // lifted, so the raised edge shows on any style
+    else if (isChosen)
+        back = pal.color(QPalette::Highlight);
+    p.fillRect(r, back);
     if (isChosen)
         qDrawShadePanel(&p, r, pal, true, 1);
     if (isCurrent)
-        qDrawShadePanel(&p, r.adjusted(1, 1, -1, -1), pal, false, 1);
+        qDrawShadePanel(&p, isChosen ? r.adjusted(1, 1, -1, -1) : r, pal, false, 1);
     const QRect swatch = r.adjusted(m_margin + 1, m_margin + 1, -(m_margin + 1), -(m_margin + 1));
     p.setPen(pal.color(QPalette::Dark));
     p.setBrush(ToQColor(kColourTable[index].colour));
