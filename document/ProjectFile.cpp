@@ -368,10 +368,15 @@ bool ReadProjectBytes(const std::string& bytes, CVesperAuthorDoc& doc)
     doc.m_playAudio = d.playAudio;
     doc.m_page.SetTimeCycle(d.timeCycle);
     doc.m_items = std::move(d.items);
-    doc.m_timeSliders.assign(doc.m_items.size(), CTimeSlider());
+    doc.m_timeSliders.clear();
     doc.m_includeBoxes.clear();
-    for (const auto& it : doc.m_items)
+    for (const auto& it : doc.m_items) {
+        CTimeSlider slider;
+        slider.SetRange(doc.m_minTime, doc.m_maxTime);
+        slider.SetPos(it->m_time);
+        doc.m_timeSliders.push_back(slider);
         doc.m_includeBoxes.push_back(it->m_included);
+    }
     return true;
 }
 
