@@ -387,7 +387,9 @@ void CAuthorApp::OnHelp()
 
 void CAuthorApp::OnPageSetup()
 {
-    static QPrinter printer;
-    QPageSetupDialog dlg(&printer, m_frame.get());
+    // One printer setting for the whole run, owned here so it goes before QApplication.
+    if (!m_printer)
+        m_printer = std::make_unique<QPrinter>();
+    QPageSetupDialog dlg(m_printer.get(), m_frame.get());
     dlg.exec();
 }

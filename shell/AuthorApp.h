@@ -14,6 +14,7 @@ class CMainFrame;
 class CQtUserPrompt;
 class CVesperAuthorDoc;
 class QLocalServer;
+class QPrinter;
 
 class CAuthorApp : public QObject {
     Q_OBJECT
@@ -89,6 +90,7 @@ private:
     std::unique_ptr<CQtUserPrompt> m_prompt;
     std::unique_ptr<CMainFrame> m_frame;
     std::unique_ptr<CVesperAuthorDoc> m_doc;
+    std::unique_ptr<QPrinter> m_printer;
     QString m_projectTitle;
     QString m_programDir, m_workingDir, m_tempDir;
     int m_exitCode = 0;

@@ -23,7 +23,9 @@
 #include <QTest>
 #include <QToolBar>
 #include <QWidgetAction>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <clocale>
 
@@ -221,6 +223,34 @@ private slots:
             QCOMPARE(dlg.result(), int(QDialog::Accepted));
             QCOMPARE(dlg.Kind(), int(Motion));
         }
+    }
+
+    // Escape or the title bar cancel; the buttons answer Yes (6) and No (7).
+    void closeProjectQuestion_data()
+    {
+        QTest::addColumn<QString>("press");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("Escape") << "Escape" << int(CCloseProjectDlg::Cancel);
+        QTest::newRow("&Yes") << "&Yes" << int(CCloseProjectDlg::Yes);
+        QTest::newRow("&No") << "&No" << int(CCloseProjectDlg::No);
+        QTest::newRow("&Cancel") << "&Cancel" << int(CCloseProjectDlg::Cancel);
+    }
+    void closeProjectQuestion()
+    {
+        QFETCH(QString, press);
+        QFETCH(int, answer);
+        CCloseProjectDlg dlg;
+        QCOMPARE(dlg.windowTitle(), QString("Close Project"));
+        QTimer::singleShot(0, &dlg, [&dlg, press] {
+            if (press == "Escape") {
+                QTest::keyClick(&dlg, Qt::Key_Escape);
+                return;
+            }
+            for (QPushButton* b : dlg.findChildren<QPushButton*>())
+                if (b->text() == press)
+                    b->click();
+        });
+        QCOMPARE(dlg.Ask(), answer);
     }
 
     void openChecksTheExtension()
