@@ -7,7 +7,7 @@
 #include "document/VesperAuthorDoc.h"
 #include "shell/AuthorApp.h"
 #include "shell/SplitChildFrame.h"
-#include "shell/ViewTabStrip.h"
+#include "ui/ViewTabStrip.h"
 #include "ui/ColourPicker.h"
 #include "ui/Resources.h"
 

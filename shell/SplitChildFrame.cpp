@@ -1,6 +1,6 @@
 #include "shell/SplitChildFrame.h"
 
-#include "shell/ViewTabStrip.h"
+#include "ui/ViewTabStrip.h"
 
 #include <QFrame>
 #include <QSplitter>

@@ -8,7 +8,7 @@
 #include "shell/Dialogs.h"
 #include "shell/MainFrame.h"
 #include "shell/SplitChildFrame.h"
-#include "shell/ViewTabStrip.h"
+#include "ui/ViewTabStrip.h"
 #include "ui/ColourPicker.h"
 #include "ui/Resources.h"
 

@@ -1,4 +1,4 @@
-#include "shell/ViewTabStrip.h"
+#include "ui/ViewTabStrip.h"
 
 #include <QApplication>
 #include <QFontDatabase>

@@ -1,6 +1,9 @@
 #pragma once
-// The view tabs of the status bar ("Design", "Html") and the registry the
-// views add themselves to.
+// The view tabs of the main window's status bar ("Design", "Html") and the
+// registry the views add themselves to: the composition view adds itself
+// with an empty label when made and renames itself "Design" on its first
+// update, the HTML view likewise with "Html"; both remove themselves when
+// destroyed. A view whose "vesperMainView" property is true is the main view.
 
 #include <QList>
 #include <QPointer>

@@ -1,0 +1,7 @@
+#include "ui/DragSession.h"
+
+DragSession& TheDragSession()
+{
+    static DragSession session;
+    return session;
+}
