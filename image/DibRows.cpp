@@ -1,5 +1,6 @@
 #include "image/DibRows.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace vesper {
@@ -62,47 +63,56 @@ void Masks(const DibView& v, uint32_t m[3])
 
 } // namespace
 
-void DibRowToArgb(const DibView& v, int row, uint32_t* out)
+DibRowReader::DibRowReader(const DibView& v) : m_view(v)
 {
+    for (int i = 0; i < 256; ++i) {
+        m_lut[i] = 0xFF000000u;
+        if (i < v.colourCount && v.colourTable) {
+            const uint8_t* e = v.colourTable + i * 4;
+            m_lut[i] |= uint32_t(e[2]) << 16 | uint32_t(e[1]) << 8 | e[0];
+        }
+    }
+    std::copy(std::begin(m_lut), std::end(m_lut), std::begin(m_opaque));
+    if (v.transparentIndex >= 0 && v.transparentIndex < 256)
+        m_lut[v.transparentIndex] = 0;
+    if (v.bitsPerPixel == 16 || v.bitsPerPixel == 32)
+        Masks(v, m_masks);
+}
+
+void DibRowReader::Argb(int row, uint32_t* out) const
+{
+    const DibView& v = m_view;
     const int memRow = v.height - 1 - row;
     const uint8_t* src = v.bits + size_t(memRow) * v.stride;
-    if (v.bitsPerPixel <= 8) {
-        uint32_t lut[256];
-        for (int i = 0; i < 256; ++i) {
-            lut[i] = 0xFF000000u;
-            if (i < v.colourCount) {
-                const uint8_t* e = v.colourTable + i * 4;
-                lut[i] |= uint32_t(e[2]) << 16 | uint32_t(e[1]) << 8 | e[0];
-            }
-        }
-        if (v.transparentIndex >= 0 && v.transparentIndex < 256)
-            lut[v.transparentIndex] = 0;
-        if (v.bitsPerPixel == 8) {
-            for (int x = 0; x < v.width; ++x)
-                out[x] = lut[src[x]];
-        } else {
-            for (int x = 0; x < v.width; ++x)
-                out[x] = lut[DibPixelIndex(v, x, memRow)];
-        }
+    switch (v.bitsPerPixel) {
+    case 8:
+        for (int x = 0; x < v.width; ++x)
+            out[x] = m_lut[src[x]];
         return;
-    }
-    if (v.bitsPerPixel == 24) {
+    case 1:
+    case 4:
+        for (int x = 0; x < v.width; ++x)
+            out[x] = m_lut[DibPixelIndex(v, x, memRow)];
+        return;
+    case 24:
         for (int x = 0; x < v.width; ++x, src += 3)
             out[x] = 0xFF000000u | uint32_t(src[2]) << 16 | uint32_t(src[1]) << 8 | src[0];
         return;
+    default: {
+        const int bytes = v.bitsPerPixel / 8;
+        for (int x = 0; x < v.width; ++x, src += bytes) {
+            uint32_t px = bytes == 2 ? uint32_t(src[0] | src[1] << 8)
+                                     : uint32_t(src[0] | src[1] << 8 | src[2] << 16 | uint32_t(src[3]) << 24);
+            out[x] = 0xFF000000u | Channel(px, m_masks[0]) << 16 | Channel(px, m_masks[1]) << 8
+                     | Channel(px, m_masks[2]);
+        }
     }
-    uint32_t m[3];
-    Masks(v, m);
-    const int bytes = v.bitsPerPixel / 8;
-    for (int x = 0; x < v.width; ++x, src += bytes) {
-        uint32_t px = bytes == 2 ? uint32_t(src[0] | src[1] << 8)
-                                 : uint32_t(src[0] | src[1] << 8 | src[2] << 16 | uint32_t(src[3]) << 24);
-        out[x] = 0xFF000000u | Channel(px, m[0]) << 16 | Channel(px, m[1]) << 8 | Channel(px, m[2]);
     }
 }
 
-void DibRowToRgb(const DibView& v, int row, uint8_t* out)
+void DibRowReader::Rgb(int row, uint8_t* out) const
 {
+    const DibView& v = m_view;
     if (v.bitsPerPixel == 24) {
         const uint8_t* src = v.bits + size_t(v.height - 1 - row) * v.stride;
         for (int x = 0; x < v.width; ++x, src += 3, out += 3) {
@@ -112,15 +122,26 @@ void DibRowToRgb(const DibView& v, int row, uint8_t* out)
         }
         return;
     }
-    std::vector<uint32_t> argb(size_t(v.width));
-    DibView opaque = v;
-    opaque.transparentIndex = -1;
-    DibRowToArgb(opaque, row, argb.data());
+    if (v.bitsPerPixel <= 8) {
+        const int memRow = v.height - 1 - row;
+        for (int x = 0; x < v.width; ++x, out += 3) {
+            const uint32_t c = m_opaque[DibPixelIndex(v, x, memRow)];
+            out[0] = uint8_t(c >> 16), out[1] = uint8_t(c >> 8), out[2] = uint8_t(c);
+        }
+        return;
+    }
+    std::vector<uint32_t> argb(static_cast<size_t>(v.width));
+    Argb(row, argb.data());
     for (int x = 0; x < v.width; ++x, out += 3) {
         out[0] = uint8_t(argb[size_t(x)] >> 16);
         out[1] = uint8_t(argb[size_t(x)] >> 8);
         out[2] = uint8_t(argb[size_t(x)]);
     }
+}
+
+void DibRowToArgb(const DibView& v, int row, uint32_t* out)
+{
+    DibRowReader(v).Argb(row, out);
 }
 
 std::vector<uint32_t> DibToArgb(const DibView& v)
@@ -129,8 +150,9 @@ std::vector<uint32_t> DibToArgb(const DibView& v)
     if (!v.IsValid())
         return out;
     out.resize(size_t(v.width) * size_t(v.height));
+    const DibRowReader reader(v);
     for (int y = 0; y < v.height; ++y)
-        DibRowToArgb(v, y, out.data() + size_t(y) * v.width);
+        reader.Argb(y, out.data() + size_t(y) * v.width);
     return out;
 }
 

@@ -31,12 +31,25 @@ DibView ViewOf(const CImageData& image);
 // the pixel's own bits, not the byte holding them); -1 for other depths.
 int DibPixelIndex(const DibView& v, int x, int memRow);
 
-// Picture row `row` (0 = top) as 0xAARRGGBB values: opaque, except pixels
-// of the transparent index, which are 0 (fully clear).
-void DibRowToArgb(const DibView& v, int row, uint32_t* out);
+// Converts rows of one bitmap; the colour lookup is built once.
+class DibRowReader {
+public:
+    explicit DibRowReader(const DibView& v);
+    // Picture row `row` (0 = top) as 0xAARRGGBB values: opaque, except
+    // pixels of the transparent index, which are 0 (fully clear).
+    void Argb(int row, uint32_t* out) const;
+    // Picture row `row` (0 = top) as red, green, blue bytes (opaque).
+    void Rgb(int row, uint8_t* out) const;
 
-// Picture row `row` (0 = top) as red, green, blue bytes.
-void DibRowToRgb(const DibView& v, int row, uint8_t* out);
+private:
+    DibView m_view;
+    uint32_t m_lut[256];        // palette pictures: index -> 0xAARRGGBB
+    uint32_t m_opaque[256];     // the same with the transparent entry's colour
+    uint32_t m_masks[3] = {};   // 16 and 32 bits: red, green, blue
+};
+
+// One row of a picture; DibRowReader for many.
+void DibRowToArgb(const DibView& v, int row, uint32_t* out);
 
 // The whole picture, top row first, width * height values.
 std::vector<uint32_t> DibToArgb(const DibView& v);

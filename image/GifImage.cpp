@@ -100,9 +100,18 @@ struct LzwDecoder {
     int badCodes = 0;
     uint16_t prefix[kTableSize];
     uint8_t suffix[kTableSize];
+    uint16_t length[kTableSize];    // [1..kStackSize + 1] bytes in each code's string
     uint8_t stack[kStackSize];
 
     int NextByte()
+    {
+        if (blockLeft > 0 && in->pos < in->len) {
+            --blockLeft;
+            return in->buf[in->pos++];
+        }
+        return SlowByte();
+    }
+    int SlowByte()
     {
         if (blockLeft == 0) {
             int n = in->Byte();
@@ -138,30 +147,38 @@ struct LzwDecoder {
     int Decode(int width, RowWriter& writer);
 };
 
+// Codes are expanded straight into the row when the string fits, walking
+// the prefix chain backwards from the string's end; a string that crosses
+// the row's end goes through the stack. Each entry's length is known, so
+// exactly that many bytes are written: a corrupt chain cannot overrun.
 int LzwDecoder::Decode(int width, RowWriter& writer)
 {
     int minSize = in->Byte();
     if (minSize < 2 || minSize > 9)
         return kGifBadCodeSize;
-    std::unique_ptr<uint8_t[]> row(new (std::nothrow) uint8_t[size_t(width) + 1]);
-    if (!row)
+    std::unique_ptr<uint8_t[]> rowBuffer(new (std::nothrow) uint8_t[size_t(width) + 1]);
+    if (!rowBuffer)
         return kGifOutOfMemory;
+    uint8_t* const row = rowBuffer.get();
 
     const int clearCode = 1 << minSize;
     const int endCode = clearCode + 1;
     const int firstFree = clearCode + 2;
+    // Every slot starts as a one-byte string, so that a bad code naming a
+    // slot not yet made still has a sound length.
+    std::fill(std::begin(length), std::end(length), uint16_t(1));
+    std::fill(std::begin(prefix), std::end(prefix), uint16_t(0));
+    std::fill(std::begin(suffix), std::end(suffix), uint8_t(0));
     int codeSize = minSize + 1;
     int nextSlot = firstFree;
     int topSlot = 1 << codeSize;
     int oldCode = 0, firstChar = 0;
-    int x = 0;                  // [0..width) position in the row buffer
-    uint8_t* const stackEnd = stack + kStackSize;
+    int x = 0;                  // [0..width) position in the row
 
     for (;;) {
         int c = GetCode(codeSize);
         if (c < 0 || c == endCode)
             break;
-        uint8_t* sp = stack;
         if (c == clearCode) {
             codeSize = minSize + 1;
             nextSlot = firstFree;
@@ -174,50 +191,72 @@ int LzwDecoder::Decode(int width, RowWriter& writer)
             if (c >= nextSlot)
                 c = 0;
             oldCode = firstChar = c;
-            *sp++ = uint8_t(c);
-        } else {
-            int code = c;
-            if (code >= nextSlot) {
-                if (code > nextSlot)
-                    ++badCodes;
-                code = oldCode;
-                *sp++ = uint8_t(firstChar);
-            }
-            while (code >= firstFree) {
-                if (sp >= stackEnd - 1)
-                    return kGifRowRefused;   // a chain longer than the table: corrupt
-                *sp++ = suffix[code];
-                code = prefix[code];
-            }
-            *sp++ = uint8_t(code);
-            if (nextSlot < topSlot) {
-                firstChar = code;
-                suffix[nextSlot] = uint8_t(code);
-                prefix[nextSlot] = uint16_t(oldCode);
-                ++nextSlot;
-                oldCode = c;
-            }
-            if (nextSlot >= topSlot && codeSize < kMaxCodeBits) {
-                topSlot <<= 1;
-                ++codeSize;
-            }
-        }
-        // The stack holds the string backwards: pop it into the row.
-        while (sp > stack) {
-            int n = std::min<int>(int(sp - stack), width - x);
-            uint8_t* dst = row.get() + x;
-            for (int i = 0; i < n; ++i)
-                dst[i] = *--sp;
-            x += n;
+            row[x++] = uint8_t(c);
             if (x == width) {
-                if (!writer.Put(row.get(), width))
+                if (!writer.Put(row, width))
                     return kGifRowRefused;
                 x = 0;
             }
+            continue;
+        }
+
+        int code = c, len, tail = -1;
+        if (c >= nextSlot) {            // the string of the old code plus its first byte
+            if (c > nextSlot)
+                ++badCodes;
+            code = oldCode;
+            tail = firstChar;
+            len = length[oldCode] + 1;
+        } else {
+            len = length[c];
+        }
+        if (len > kStackSize)
+            return kGifRowRefused;      // a chain longer than the table: corrupt
+        const bool direct = x + len <= width;
+        uint8_t* const begin = direct ? row + x : stack;
+        uint8_t* p = begin + len;
+        if (tail >= 0)
+            *--p = uint8_t(tail);
+        while (p > begin + 1) {
+            *--p = suffix[code];
+            code = prefix[code];
+        }
+        *--p = uint8_t(code);           // the string's first byte
+        if (nextSlot < topSlot) {
+            firstChar = code & 0xFF;
+            suffix[nextSlot] = uint8_t(code);
+            prefix[nextSlot] = uint16_t(oldCode);
+            length[nextSlot] = uint16_t(std::min(length[oldCode] + 1, kStackSize + 1));
+            ++nextSlot;
+            oldCode = c;
+        }
+        if (nextSlot >= topSlot && codeSize < kMaxCodeBits) {
+            topSlot <<= 1;
+            ++codeSize;
+        }
+
+        if (direct) {
+            x += len;
+        } else {
+            for (const uint8_t* q = stack; len > 0;) {
+                int n = std::min(len, width - x);
+                std::memcpy(row + x, q, size_t(n));
+                x += n, q += n, len -= n;
+                if (x == width) {
+                    if (!writer.Put(row, width))
+                        return kGifRowRefused;
+                    x = 0;
+                }
+            }
+        }
+        if (x == width) {
+            if (!writer.Put(row, width))
+                return kGifRowRefused;
+            x = 0;
         }
     }
     if (x > 0)
-        writer.Put(row.get(), x);
+        writer.Put(row, x);
     return kGifOk;
 }
 
@@ -342,15 +381,17 @@ struct LzwEncoder {
     int accumulatorBits = 0;
     int pending = 0;            // whole bytes in `out`
     uint8_t out[260];
-    int32_t hashKey[kHashSize];     // (prefix << 8 | suffix) + 1; 0 = empty
-    int16_t hashCode[kHashSize];
+    // Slot: key (prefix << 8 | suffix) + 1, 0 = empty, beside its code so
+    // that a probe touches one cache line.
+    struct Slot { int32_t key; int32_t code; };
+    Slot slots[kHashSize];
 
     void ResetTable()
     {
         width = initialBits + 1;
         nextFree = clearCode + 2;
         maxCode = 1 << width;
-        std::memset(hashKey, 0, sizeof hashKey);
+        std::memset(slots, 0, sizeof slots);
     }
     void WriteBlock(const uint8_t* data, int n)
     {
@@ -388,11 +429,14 @@ struct LzwEncoder {
     void Add(int& prefix, int c)
     {
         const int32_t key = (prefix << 8 | c) + 1;
-        int hash = (prefix ^ (c << 5)) % kHashSize;
+        // prefix < 4096 and c < 256, so the XOR stays below 2 * 5003.
+        int hash = prefix ^ (c << 5);
+        if (hash >= kHashSize)
+            hash -= kHashSize;
         int probeStep = 1;
-        for (int probes = 0; hashKey[hash] != 0 && probes < kHashSize; ++probes) {
-            if (hashKey[hash] == key) {
-                prefix = hashCode[hash];
+        for (int probes = 0; slots[hash].key != 0 && probes < kHashSize; ++probes) {
+            if (slots[hash].key == key) {
+                prefix = slots[hash].code;
                 return;
             }
             hash += probeStep;
@@ -405,9 +449,8 @@ struct LzwEncoder {
         if (nextFree <= kTableSize - 1) {
             // A crowded probe sequence leaves the code unreachable, which
             // the decoder never notices: it numbers entries the same way.
-            if (hashKey[hash] == 0) {
-                hashKey[hash] = key;
-                hashCode[hash] = int16_t(nextFree);
+            if (slots[hash].key == 0) {
+                slots[hash] = {key, nextFree};
             }
             ++nextFree;
         }

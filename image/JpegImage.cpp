@@ -142,9 +142,10 @@ uint8_t* BeginPicture(ReadJob* job, j_decompress_ptr cinfo)
 }
 
 struct WriteJob {
-    const DibView* view;
+    const DibRowReader* rows;
     uint8_t* row;
     int quality;
+    int width, height;
 };
 
 bool EncodeJpeg(FILE* file, JpegError* err, WriteJob* job)
@@ -157,15 +158,15 @@ bool EncodeJpeg(FILE* file, JpegError* err, WriteJob* job)
     }
     jpeg_create_compress(&cinfo);
     jpeg_stdio_dest(&cinfo, file);
-    cinfo.image_width = JDIMENSION(job->view->width);
-    cinfo.image_height = JDIMENSION(job->view->height);
+    cinfo.image_width = JDIMENSION(job->width);
+    cinfo.image_height = JDIMENSION(job->height);
     cinfo.input_components = 3;
     cinfo.in_color_space = JCS_RGB;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, job->quality, TRUE);
     jpeg_start_compress(&cinfo, TRUE);
     while (cinfo.next_scanline < cinfo.image_height) {
-        DibRowToRgb(*job->view, int(cinfo.next_scanline), job->row);
+        job->rows->Rgb(int(cinfo.next_scanline), job->row);
         JSAMPROW row = job->row;
         jpeg_write_scanlines(&cinfo, &row, 1);
     }
@@ -209,13 +210,13 @@ int CJpegImage::Write(const std::string& name)
     if (!HasPixels())
         return 0;
     CopyPaletteToTable();
-    const DibView view = ViewOf(*this);
+    const DibRowReader rows(ViewOf(*this));
     std::vector<uint8_t> row(size_t(m_width) * 3);
     FilePtr f(std::fopen(file.c_str(), "wb"));
     if (!f)
         return 0;
     auto err = std::make_unique<JpegError>();
-    WriteJob job{&view, row.data(), m_quality};
+    WriteJob job{&rows, row.data(), m_quality, m_width, m_height};
     if (!EncodeJpeg(f.get(), err.get(), &job)) {
         f.reset();
         ShowJpegError(err->text);

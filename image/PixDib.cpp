@@ -294,12 +294,13 @@ void CPixDib::MakeBox()
     // Nearest-neighbour samples of the picture, as a resize would give.
     DibView view = GetView();
     view.transparentIndex = -1;
+    const DibRowReader reader(view);
     std::vector<uint32_t> row(static_cast<size_t>(w));
     for (int y = 0; y < sh; ++y) {
         const int by = y + m_boxOffsetY;
         if (by < 0 || by >= m_boxHeight)
             continue;
-        DibRowToArgb(view, StretchSource(y, h, sh), row.data());
+        reader.Argb(StretchSource(y, h, sh), row.data());
         uint8_t* p = box->m_bits + size_t(m_boxHeight - 1 - by) * boxStride;
         for (int x = 0; x < sw; ++x) {
             const int bx = x + m_boxOffsetX;

@@ -26,7 +26,7 @@ inline std::string FuzzInputFile(const uint8_t* data, size_t size, const char* e
     static RecordingPrompt prompt;
     static bool ready = [] {
         SetUserPrompt(&prompt);
-        SetMaxImageBytes(4 << 20);
+        SetMaxImageBytes(1 << 20);
         return true;
     }();
     (void)ready;
@@ -45,7 +45,11 @@ inline void Touch(const DibView& v)
 {
     if (!v.IsValid())
         return;
+    const DibRowReader reader(v);
     std::vector<uint32_t> row(static_cast<size_t>(v.width));
-    for (int y = 0; y < v.height; ++y)
-        DibRowToArgb(v, y, row.data());
+    std::vector<uint8_t> rgb(static_cast<size_t>(v.width) * 3);
+    for (int y = 0; y < v.height; ++y) {
+        reader.Argb(y, row.data());
+        reader.Rgb(y, rgb.data());
+    }
 }
