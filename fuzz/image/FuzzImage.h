@@ -53,3 +53,13 @@ inline void Touch(const DibView& v)
         reader.Rgb(y, rgb.data());
     }
 }
+
+// Loads the file as a project entry does: shrunk, with its thumbnail box.
+inline void LoadAsEntry(const std::string& path)
+{
+    CPixDib entry;
+    entry.SetBoxSize(100, 100);
+    entry.SetMaxSize(800, 0);
+    if (entry.Load(path) && entry.GetBoxImage())
+        Touch(entry.GetBoxImage()->GetView());
+}

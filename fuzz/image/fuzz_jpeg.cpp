@@ -7,10 +7,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CJpegImage jpeg;
     if (jpeg.Read(path))
         Touch(ViewOf(jpeg));
-    CPixDib entry;   // as a project entry loads it
-    entry.SetBoxSize(100, 100);
-    entry.SetMaxSize(800, 0);
-    if (entry.Load(path) && entry.GetBoxImage())
-        Touch(entry.GetBoxImage()->GetView());
+    LoadAsEntry(path);
     return 0;
 }
