@@ -95,8 +95,16 @@ bool CAuthorApp::InitInstance(const QStringList& args, bool showWindow)
     }
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    QLocalServer::removeServer(m_instanceName); // a socket left by a crashed run
-    m_server->listen(m_instanceName);
+    if (!m_server->listen(m_instanceName)) {
+        // Another start may have begun listening meanwhile; otherwise the
+        // name is a socket left by a crashed run and is taken over.
+        if (SendToRunningInstance(m_instanceName, args)) {
+            m_exitCode = 0;
+            return false;
+        }
+        QLocalServer::removeServer(m_instanceName);
+        m_server->listen(m_instanceName);
+    }
     connect(m_server, &QLocalServer::newConnection, this, &CAuthorApp::OnInstanceConnection);
 
     m_programDir = QString::fromStdString(vesper::ProgramDir());

@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -159,6 +160,18 @@ private slots:
         QCOMPARE(received.first().at(0).toStringList(), QStringList{path});
         QVERIFY(first.app->Document());
         QCOMPARE(int(CurrentKind()), int(Motion));
+    }
+
+    // A socket file left behind by a crashed run does not block the start.
+    void startsOverAStaleSocket()
+    {
+        Shell s;
+        QFile stale(QDir::tempPath() + '/' + s.name);
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.close();
+        QVERIFY(s.Start());
+        QVERIFY(s.app->MainFrame());
+        QVERIFY(CAuthorApp::SendToRunningInstance(s.name, {}));
     }
 
     void newAnswered_data()
