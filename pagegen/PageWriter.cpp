@@ -22,6 +22,7 @@ struct PageValues {
     std::string arch;    // archive file
     std::string cab;     // cabinet file
     std::string type;    // last three letters of the first file, upper case
+    bool flat = false;   // files lie beside the page (PageLayout::Flat)
 };
 
 std::string ReplaceAll(std::string s, std::string_view from, std::string_view to)
@@ -31,9 +32,10 @@ std::string ReplaceAll(std::string s, std::string_view from, std::string_view to
     return s;
 }
 
-PageValues ComputeValues(CVesperAuthorDoc& doc)
+PageValues ComputeValues(CVesperAuthorDoc& doc, PageLayout layout)
 {
     PageValues v;
+    v.flat = layout == PageLayout::Flat;
     v.site = doc.GetSitePath();
     v.appDir = doc.GetAppletDir();
     v.imgDir = doc.GetImageDir();
@@ -92,6 +94,8 @@ std::string OnOff(int flag) { return flag ? "on" : "off"; }
 
 std::string ArchiveValue(const PageValues& v, const std::string& file)
 {
+    if (v.flat)
+        return file;
     return v.site + "/" + v.appDir + "/" + file;
 }
 
@@ -107,7 +111,7 @@ std::string ElementStart(const PageValues& v, bool mayScript)
 std::string CabbaseAndPath(const PageValues& v)
 {
     return "<param name=cabbase value=\"" + Attr(ArchiveValue(v, v.cab)) + "\">\n" +
-           Param("path", v.site + "/" + v.imgDir);
+           Param("path", v.flat ? std::string() : v.site + "/" + v.imgDir);
 }
 
 std::string EntireAudio(const CVesperAuthorDoc& doc)
@@ -235,9 +239,9 @@ std::string AudioScript(const std::string& audioName, int count)
     return s;
 }
 
-std::string SlideShowFragment(CVesperAuthorDoc& doc)
+std::string SlideShowFragment(CVesperAuthorDoc& doc, PageLayout layout)
 {
-    const PageValues v = ComputeValues(doc);
+    const PageValues v = ComputeValues(doc, layout);
     std::string s = ElementStart(v, false) + CabbaseAndPath(v);
     s += Param("image", v.name);
     s += TypeLine(v, doc.m_showText);
@@ -259,9 +263,9 @@ std::string SlideShowFragment(CVesperAuthorDoc& doc)
     return s;
 }
 
-std::string BannerFragment(CVesperAuthorDoc& doc)
+std::string BannerFragment(CVesperAuthorDoc& doc, PageLayout layout)
 {
-    const PageValues v = ComputeValues(doc);
+    const PageValues v = ComputeValues(doc, layout);
     std::string s = ElementStart(v, false) + CabbaseAndPath(v);
     s += Param("image", v.name);
     if (v.type == "GIF")
@@ -279,9 +283,9 @@ std::string BannerFragment(CVesperAuthorDoc& doc)
     return s;
 }
 
-std::string MotionFragment(CVesperAuthorDoc& doc)
+std::string MotionFragment(CVesperAuthorDoc& doc, PageLayout layout)
 {
-    const PageValues v = ComputeValues(doc);
+    const PageValues v = ComputeValues(doc, layout);
     std::string s = ElementStart(v, false) + CabbaseAndPath(v);
     s += Param("name", v.name);
     s += Param("itype", v.type == "GIF" ? "gif" : "jpg");
@@ -294,9 +298,9 @@ std::string MotionFragment(CVesperAuthorDoc& doc)
     return s;
 }
 
-std::string PanoramaFragment(CVesperAuthorDoc& doc)
+std::string PanoramaFragment(CVesperAuthorDoc& doc, PageLayout layout)
 {
-    const PageValues v = ComputeValues(doc);
+    const PageValues v = ComputeValues(doc, layout);
     std::string s = PanoramaScript() + ElementStart(v, true) + CabbaseAndPath(v);
     s += Param("name", v.name + (v.type == "GIF" ? ".gif" : ".jpg"));
     s += Param("audio", OnOff(doc.m_playAudio));
@@ -342,20 +346,20 @@ std::string PanoramaFragment(CVesperAuthorDoc& doc)
     return s;
 }
 
-std::string AudioFragment(CVesperAuthorDoc& doc)
+std::string AudioFragment(CVesperAuthorDoc& doc, PageLayout layout)
 {
-    const PageValues v = ComputeValues(doc);
+    const PageValues v = ComputeValues(doc, layout);
     return AudioScript(doc.m_audioName, doc.GetItemCount()) + AudioPlayerTable(doc, v);
 }
 
-std::string FragmentOfKind(CVesperAuthorDoc& doc)
+std::string FragmentOfKind(CVesperAuthorDoc& doc, PageLayout layout)
 {
     switch (doc.m_kind) {
-    case SlideShow: return SlideShowFragment(doc);
-    case Banner: return BannerFragment(doc);
-    case Panorama: return PanoramaFragment(doc);
-    case Motion: return MotionFragment(doc);
-    case Audio: return AudioFragment(doc);
+    case SlideShow: return SlideShowFragment(doc, layout);
+    case Banner: return BannerFragment(doc, layout);
+    case Panorama: return PanoramaFragment(doc, layout);
+    case Motion: return MotionFragment(doc, layout);
+    case Audio: return AudioFragment(doc, layout);
     default: return {};
     }
 }

@@ -17,17 +17,22 @@ class CVesperAuthorDoc;
 
 namespace vesper {
 
+// Where a page finds its files: below the server's directories, or all in
+// the page's own folder (the local preview: archive, cabbase and path name
+// files without any directory, path being "").
+enum class PageLayout { Server, Flat };
+
 // The fragment texts ("\n" line ends). They read the model as the writers
 // do; a project without entries gives a fragment without per-entry lines
 // (no first entry: not a GIF project, distortion 0).
-std::string SlideShowFragment(CVesperAuthorDoc& doc);
-std::string BannerFragment(CVesperAuthorDoc& doc);
-std::string PanoramaFragment(CVesperAuthorDoc& doc);
-std::string MotionFragment(CVesperAuthorDoc& doc);
-std::string AudioFragment(CVesperAuthorDoc& doc);
+std::string SlideShowFragment(CVesperAuthorDoc& doc, PageLayout layout = PageLayout::Server);
+std::string BannerFragment(CVesperAuthorDoc& doc, PageLayout layout = PageLayout::Server);
+std::string PanoramaFragment(CVesperAuthorDoc& doc, PageLayout layout = PageLayout::Server);
+std::string MotionFragment(CVesperAuthorDoc& doc, PageLayout layout = PageLayout::Server);
+std::string AudioFragment(CVesperAuthorDoc& doc, PageLayout layout = PageLayout::Server);
 
 // The fragment of doc.m_kind; "" for no valid kind.
-std::string FragmentOfKind(CVesperAuthorDoc& doc);
+std::string FragmentOfKind(CVesperAuthorDoc& doc, PageLayout layout = PageLayout::Server);
 
 // The writers: the fragment into ProgramDir() + the kind's temporary file.
 // False when the file cannot be written (no message: the caller's later
