@@ -295,6 +295,10 @@ bool AuToWav49(const std::uint8_t* au, std::size_t length, Bytes& out)
     GsmPtr g(gsm_create());
     if (!g)
         return false;
+    // libgsm packs WAV #49 itself when built with it (32 then 33 bytes per
+    // pair, the same bits PackWav49Block gives); else frames are repacked.
+    int wav49 = 1;
+    const bool packsWav49 = gsm_option(g.get(), GSM_OPT_WAV49, &wav49) >= 0;
     const std::size_t blocks = (length - kAuHeaderSize) / kAuBlockSize;
     out.assign(kWav49HeaderSize + blocks * kWav49BlockSize, 0);
     WriteWav49Header(out.data(), std::uint32_t(blocks * kWav49BlockSize));
@@ -303,12 +307,15 @@ bool AuToWav49(const std::uint8_t* au, std::size_t length, Bytes& out)
     std::int16_t samples[kFrameSamples];
     std::uint8_t pair[kGsmPairSize];
     for (std::size_t b = 0; b < blocks; ++b, block += kWav49BlockSize) {
-        for (int half = 0; half < 2; ++half) {
+        for (std::size_t half = 0; half < 2; ++half) {
             for (std::size_t i = 0; i < kFrameSamples; ++i)
                 samples[i] = kMuLaw[*in++];
-            EncodeFrame(g.get(), samples, pair + half * kGsmFrameSize);
+            std::uint8_t* frame = packsWav49 ? block + half * (kWav49BlockSize / 2)
+                                             : pair + half * kGsmFrameSize;
+            EncodeFrame(g.get(), samples, frame);
         }
-        PackWav49Block(pair, block);
+        if (!packsWav49)
+            PackWav49Block(pair, block);
     }
     return true;
 }
@@ -324,26 +331,36 @@ Bytes Wav49ToGsm(const std::uint8_t* wav, std::size_t length, std::size_t dataOf
 
 namespace {
 
-// Keeps frame i when the 8000 Hz clock has advanced a whole tick since the
-// last kept frame. The accumulator counts in units of 1 / (rate * 8000) s, so
-// it is exact: the count kept is floor(frames * 8000 / rate).
-template <typename Frame>
-std::size_t Decimate(long rate, std::size_t frames, const std::uint8_t* src, std::uint8_t* dst)
+// Keeps input frame i when the 8000 Hz clock completes a tick during it:
+// output frame j is input frame ceil((j + 1) * rate / 8000) - 1, so exactly
+// floor(frames * 8000 / rate) frames are kept. Walks the outputs, carrying
+// (j + 1) * rate as quotient and remainder of 8000, without a division.
+template <typename Copy>
+std::size_t Decimate(long rate, std::size_t frames, Copy copy)
 {
-    const std::uint64_t step = kGsmRate, tick = std::uint64_t(rate);
-    std::uint64_t acc = 0;
-    std::size_t written = 0;
-    Frame f;
-    for (std::size_t i = 0; i < frames; ++i) {
-        acc += step;
-        if (acc >= tick) {
-            acc -= tick;
-            std::memcpy(&f, src + i * sizeof(Frame), sizeof f);
-            std::memcpy(dst + written * sizeof(Frame), &f, sizeof f);
-            ++written;
+    const std::uint64_t step = std::uint64_t(rate) / kGsmRate, part = std::uint64_t(rate) % kGsmRate;
+    const std::size_t count = std::size_t(std::uint64_t(frames) * kGsmRate / std::uint64_t(rate));
+    std::uint64_t whole = 0, rest = 0;
+    for (std::size_t j = 0; j < count; ++j) {
+        whole += step;
+        rest += part;
+        if (rest >= std::uint64_t(kGsmRate)) {
+            ++whole;
+            rest -= kGsmRate;
         }
+        copy(j, std::size_t(rest ? whole : whole - 1));
     }
-    return written;
+    return count;
+}
+
+template <typename Frame>
+std::size_t DecimateFrames(long rate, std::size_t frames, const std::uint8_t* src, std::uint8_t* dst)
+{
+    return Decimate(rate, frames, [src, dst](std::size_t j, std::size_t k) {
+        Frame f;
+        std::memcpy(&f, src + k * sizeof(Frame), sizeof f);
+        std::memcpy(dst + j * sizeof(Frame), &f, sizeof f);
+    });
 }
 
 } // namespace
@@ -356,22 +373,15 @@ std::size_t SetSamplingRate8000(long rate, std::size_t frames, int blockAlign,
         return frames;
     }
     switch (blockAlign) {
-    case 1: return Decimate<std::uint8_t>(rate, frames, src, dst);
-    case 2: return Decimate<std::uint16_t>(rate, frames, src, dst);
-    case 4: return Decimate<std::uint32_t>(rate, frames, src, dst);
+    case 1: return DecimateFrames<std::uint8_t>(rate, frames, src, dst);
+    case 2: return DecimateFrames<std::uint16_t>(rate, frames, src, dst);
+    case 4: return DecimateFrames<std::uint32_t>(rate, frames, src, dst);
     default: break;
     }
-    const std::uint64_t tick = std::uint64_t(rate);
-    std::uint64_t acc = 0;
-    std::size_t written = 0;
-    for (std::size_t i = 0; i < frames; ++i) {
-        acc += kGsmRate;
-        if (acc >= tick) {
-            acc -= tick;
-            std::memcpy(dst + written++ * blockAlign, src + i * blockAlign, std::size_t(blockAlign));
-        }
-    }
-    return written;
+    const std::size_t size = std::size_t(blockAlign);
+    return Decimate(rate, frames, [=](std::size_t j, std::size_t k) {
+        std::memcpy(dst + j * size, src + k * size, size);
+    });
 }
 
 std::size_t SetMono(std::size_t frames, int blockAlign, std::uint8_t* buffer)

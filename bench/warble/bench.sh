@@ -18,17 +18,29 @@ sox mono8k.wav -t raw mono8k.raw                   # the same samples for toast
 sox mono8k.wav -e mu-law -b 8 speech.au            # Sun AU, mu-law
 toast -l -c mono8k.raw > speech.gsm                # raw GSM 06.10
 
+# One comparison: hyperfine's runs summarised as wall-clock mean and minimum
+# and the CPU time (user + system), which stays steady on a busy machine.
 bench() {
-  hyperfine --style basic --warmup 1 --runs "$runs" --export-markdown "$1.md" "${@:2}" >/dev/null
-  echo "### $1"
-  cat "$1.md"
-  echo
+  hyperfine --style none --warmup 1 --runs "$runs" --export-json "$work/r.json" "${@:2}" >/dev/null
+  python3 - "$1" "$work/r.json" <<'PY'
+import json, sys
+title, path = sys.argv[1], sys.argv[2]
+res = json.load(open(path))["results"]
+cpu = [r["user"] + r["system"] for r in res]   # means over the runs
+print(f"### {title}\n")
+print("| command | wall mean [ms] | wall min [ms] | CPU [ms] | vesper / this, CPU |")
+print("|:---|---:|---:|---:|---:|")
+for r, c in zip(res, cpu):
+    print(f"| {r['command']} | {r['mean']*1000:.0f} ± {r['stddev']*1000:.0f} "
+          f"| {r['min']*1000:.0f} | {c*1000:.0f} | {cpu[0]/c:.2f} |")
+print()
+PY
 }
 
 bench "8000 Hz mono WAV to GSM" \
   -n vesper "$cli convert mono8k.wav out1.gsm" \
   -n toast "toast -l -c mono8k.raw > out1t.gsm"
-cmp out1.gsm out1t.gsm && echo "(vesper's and toast's GSM files are identical)" && echo
+cmp out1.gsm out1t.gsm && echo "vesper's and toast's GSM files are identical." && echo
 
 bench "44100 Hz stereo WAV to GSM" \
   -n vesper "$cli convert stereo44k.wav out2.gsm" \
