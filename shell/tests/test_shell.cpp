@@ -477,6 +477,36 @@ private slots:
         QVERIFY(settings.value("Frame/Right", -1).toInt() > settings.value("Frame/Left", -1).toInt());
     }
 
+    void placementRestored_data()
+    {
+        QTest::addColumn<QList<int>>("frame"); // Status, Top, Left, Bottom, Right; empty = none stored
+        QTest::addColumn<bool>("maximized");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("normal") << QList<int>{1, 20, 30, 420, 630} << false << QSize(600, 400);
+        QTest::newRow("maximized") << QList<int>{3, 20, 30, 420, 630} << true << QSize(600, 400);
+        QTest::newRow("one key -1") << QList<int>{1, -1, 30, 420, 630} << true << QSize();
+        QTest::newRow("nothing stored") << QList<int>{} << true << QSize();
+    }
+    void placementRestored()
+    {
+        QFETCH(QList<int>, frame);
+        QFETCH(bool, maximized);
+        QFETCH(QSize, size);
+        {
+            QSettings settings;
+            settings.remove("Frame");
+            const char* const keys[] = {"Status", "Top", "Left", "Bottom", "Right"};
+            for (int i = 0; i < frame.size(); ++i)
+                settings.setValue(QString("Frame/") + keys[i], frame[i]);
+        }
+        Shell s;
+        QVERIFY(s.Start());
+        QCOMPARE(s.frame().isMaximized(), maximized);
+        if (size.isValid())
+            QCOMPARE(s.frame().normalGeometry().size(), size);
+        QSettings().remove("Frame");
+    }
+
     void recentFilesKeepFour()
     {
         Shell s;
