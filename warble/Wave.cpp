@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 using warble::Bytes;
@@ -19,6 +20,23 @@ using warble::Bytes;
 namespace {
 
 constexpr std::uint64_t kMaxFileLength = 0x7FFFFFFF;   // RIFF sizes are 32-bit
+
+// Long files are mapped rather than copied: a ten-minute CD-quality WAV is
+// 100 MB, and reading it would cost more than resampling it. The mapping is
+// private and read-only; a file cut short by another program while mapped
+// would fault, which is the price of not copying it.
+constexpr std::size_t kMapThreshold = std::size_t(1) << 20;
+
+std::shared_ptr<unsigned char> MapFile(int fd, std::size_t length)
+{
+    if (length < kMapThreshold)
+        return nullptr;
+    void* p = mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    if (p == MAP_FAILED)
+        return nullptr;
+    return std::shared_ptr<unsigned char>(static_cast<unsigned char*>(p),
+                                          [length](unsigned char* q) { munmap(q, length); });
+}
 
 bool WriteWholeFile(const std::string& name, const unsigned char* data, std::size_t n)
 {
@@ -90,10 +108,14 @@ int CWave::LoadFromDisk(const std::string& name)
         return 0;
     }
     const std::size_t length = std::size_t(st.st_size);
-    std::shared_ptr<unsigned char> data(AllocMem(length), FreeMem);
-    const bool ok = data && std::fread(data.get(), 1, length, f) == length;
+    std::shared_ptr<unsigned char> data = MapFile(fileno(f), length);
+    if (!data) {
+        data.reset(AllocMem(length), FreeMem);
+        if (data && std::fread(data.get(), 1, length, f) != length)
+            data.reset();
+    }
     std::fclose(f);
-    if (!ok)
+    if (!data)
         return 0;
 
     if (type == SRC_WAV) {

@@ -80,6 +80,19 @@ TEST_F(WaveTest, SaveAsWavOfAWavWritesTheFileUnchanged)
     }
 }
 
+TEST_F(WaveTest, LongFileSavedUnchangedAndConverted)
+{
+    // Over a megabyte: the file is mapped instead of read.
+    const Bytes wav = fixtures::Pcm16Wav(fixtures::Sine(8000 * 70, 1, 8000), 1, 8000);
+    ASSERT_GT(wav.size(), 1u << 20);
+    CWave w;
+    ASSERT_EQ(w.Open(Write("long.wav", wav)), 1);
+    ASSERT_EQ(w.SaveAs(Path("long-copy.wav")), 1);
+    EXPECT_EQ(ReadFile(Path("long-copy.wav")), wav);
+    ASSERT_EQ(w.SaveAs(Path("long.gsm")), 1);
+    EXPECT_EQ(ReadFile(Path("long.gsm")).size(), 8000u * 70 / 160 * 33);
+}
+
 TEST_F(WaveTest, StereoAt22050SavedAsGsm)
 {
     const std::size_t frames = 3 * 22050 + 101;
