@@ -37,7 +37,7 @@ constexpr const char* kPreviewNotFinished = "\nThe preview task will not be fini
 class EventPrompt : public RecordingPrompt {
 public:
     V events;
-    std::string cancelAtText; // the user cancels when this progress text shows
+    std::string cancelAtText; // the user cancels during the first block after this text
 
     PromptAnswer Message(const std::string& text, PromptButtons b, PromptIcon i,
                          const std::string& c) override
@@ -65,17 +65,21 @@ public:
     {
         events.push_back("range:" + std::to_string(l) + "-" + std::to_string(h));
     }
-    void ProgressPos(long long p) override { events.push_back("pos:" + std::to_string(p)); }
+    void ProgressPos(long long p) override
+    {
+        events.push_back("pos:" + std::to_string(p));
+        cancelProgress = cancelProgress || m_armed;
+    }
     void ProgressText(const std::string& t) override
     {
         events.push_back("text:" + t);
-        if (!cancelAtText.empty() && t == cancelAtText)
-            cancelProgress = true;
+        m_armed = m_armed || (!cancelAtText.empty() && t == cancelAtText);
     }
     void ProgressEnd() override { events.push_back("end"); }
     void BeginWait() override { events.push_back("wait"); }
     void EndWait() override { events.push_back("endwait"); }
 
+    bool m_armed = false;
     int Count(const std::string& e) const { return static_cast<int>(std::count(events.begin(), events.end(), e)); }
     bool Has(const std::string& e) const { return Count(e) > 0; }
     V Messages() const { return messages; }
@@ -196,6 +200,16 @@ public:
             return false;
         WriteCategory(server.Port());
         return true;
+    }
+
+    // pyftpdlib briefly enters the folders it checks, so its folders are
+    // only cleared while it is stopped.
+    bool FreshServer()
+    {
+        server.Stop();
+        fs::remove_all(site.Path() + "site");
+        fs::create_directory(site.Path() + "site");
+        return StartServer();
     }
 
     // A project of `kind` read from the settings, entries added below.
@@ -369,8 +383,7 @@ TEST_F(JobKinds, PublishesEveryKindToARealServer)
     REQUIRE_SERVER();
     for (const KindCase& c : Cases()) {
         SCOPED_TRACE(c.name);
-        fs::remove_all(site.Path() + "site");
-        fs::create_directory(site.Path() + "site");
+        ASSERT_TRUE(FreshServer());
         prompt.events.clear();
         prompt.messages.clear();
         prompt.openedUrls.clear();
@@ -451,6 +464,371 @@ TEST_F(JobKinds, PreviewsEveryKindIntoOneFlatFolder)
         EXPECT_NE(html.find("<param name=cabbase value=\"" + c.previewFiles[1] + "\">"), std::string::npos);
         EXPECT_NE(html.find("<param name=\"path\" value=\"\">"), std::string::npos);
     }
+}
+
+// ---- the upload's steps, failures, question and cancel -----------------------
+
+// Two pictures, the first with a sound, and a background sound.
+void SmallSlideShow(JobTest& t, CVesperAuthorDoc& d)
+{
+    t.WritePicture("beach.jpg");
+    t.WritePicture("dune.jpg");
+    t.WriteSound("wave.wav");
+    t.WriteSound("bg.wav");
+    t.AddEntry(d, "beach.jpg", 5, "wave.wav");
+    t.AddEntry(d, "dune.jpg", 6);
+    d.m_bgAudioDir = t.media.Path();
+    d.m_bgAudioFile = "bg.wav";
+}
+
+TEST_F(JobTest, UploadShowsEveryStepInOrder)
+{
+    REQUIRE_SERVER();
+    auto doc = NewProject(SlideShow);
+    for (const char* f : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}) {
+        WritePicture(f);
+        AddEntry(*doc, f, 4);
+    }
+    WriteSound("s.wav");
+    WriteSound("bg.wav");
+    doc->m_items[1]->m_audioDir = media.Path();
+    doc->m_items[1]->m_audioFile = "s.wav";
+    doc->m_bgAudioDir = media.Path();
+    doc->m_bgAudioFile = "bg.wav";
+
+    ASSERT_TRUE(Publish(*doc));
+    // Every file is below one 4096-byte block, so the client moves the bar
+    // to the top of each file's sub-range once; four entries share 20..80.
+    const std::string img = "file:site/slideshow/images/";
+    const V expected = {
+        "status:Checking existing files.", "status:",
+        "status:Connecting to Server ...", "begin:Progress", "range:0-100", "text:Connecting to Server ...",
+        "status:Sending Class File", "text:Class Files",
+        "file:site/vespernet/vslidea.jar", "pos:10", "file:site/vespernet/vslidea.CAB", "pos:10", "pos:10",
+        "status:Sending Background Audio File", "text:Sending Background Audio File",
+        img + "bg.gsm", "pos:20", "pos:20",
+        "status:Sending Image File0", "text:Image Files : 1/4", img + "pic1.jpg", "pos:35",
+        "status:Sending Image File1", "text:Image Files : 2/4", img + "pic2.jpg", "pos:50",
+        "status:Sending Audio File1", img + "pic2.gsm", "pos:50",
+        "status:Sending Image File2", "text:Image Files : 3/4", img + "pic3.jpg", "pos:65",
+        "status:Sending Image File3", "text:Image Files : 4/4", img + "pic4.jpg", "pos:80",
+        "pos:80", "status:Sending HTML File", "text:HTML File",
+        "file:site/slideshow/slideshow.html", "pos:100", "pos:100",
+        "status:Publish Complete. Disconnecting Server.", "status:", "end",
+        "url:http://www.example.com/~bob/slideshow/slideshow.html", "status:",
+    };
+    EXPECT_EQ(prompt.events, expected);
+    // The page the HTML view shows is the fragment that went up.
+    EXPECT_NE(program.Read("slideshow.html").find(ToCrLf(doc->m_htmlText)), std::string::npos);
+}
+
+struct FailureCase {
+    const char* name;
+    int kind;
+    std::function<void(JobTest&, CVesperAuthorDoc&)> build;
+    std::function<void(JobTest&, CVesperAuthorDoc&)> spoil;
+    V messages;
+};
+
+TEST_F(JobTest, EveryFailureShowsItsMessageAndEndsTheJob)
+{
+    REQUIRE_SERVER();
+    auto server = [](JobTest& t, const std::string& path) { return t.site.Path() + "site/" + path; };
+    auto blockWithFile = [server](JobTest& t, const std::string& path) {
+        fs::create_directories(fs::path(server(t, path)).parent_path());
+        t.site.Write("site/" + path, "in the way");
+    };
+    auto blockWithDir = [server](JobTest& t, const std::string& path) {
+        fs::create_directories(server(t, path));
+    };
+    const std::string transfer = "Failed to transfer the following file." + std::string(kNotFinished) + "\n";
+    const std::vector<FailureCase> cases = {
+        {"no user id", SlideShow, SmallSlideShow,
+         [](JobTest&, CVesperAuthorDoc& d) { d.m_userId.clear(); },
+         {"Userid or password does not exist. Server Login Failure."}},
+        {"wrong password", SlideShow, SmallSlideShow,
+         [](JobTest&, CVesperAuthorDoc& d) { d.m_password = "guess"; }, {"Server login failure."}},
+        {"root missing", SlideShow, SmallSlideShow,
+         [](JobTest&, CVesperAuthorDoc& d) { d.m_rootPath = "/nosuch/"; },
+         {"The root path(nosuch) does not exist.\nPlease check the path."}},
+        {"a time not set", SlideShow, SmallSlideShow,
+         [](JobTest&, CVesperAuthorDoc& d) { d.m_items[1]->m_time = d.m_timeSliders[1].pos = 0; },
+         {"Some Time properties were not set!\nPlease select time properties."}},
+        {"applet directory cannot be made", SlideShow, SmallSlideShow,
+         [=](JobTest& t, CVesperAuthorDoc&) { blockWithFile(t, "vespernet"); },
+         {"Can not make the path!\nsite/vespernet", "vespernet does not exist." + std::string(kNotFinished)}},
+        {"archive refused by the server", SlideShow, SmallSlideShow,
+         [=](JobTest& t, CVesperAuthorDoc&) { blockWithDir(t, "vespernet/vslidea.jar"); },
+         {transfer + "site/vespernet/vslidea.jar"}},
+        {"archive missing here", SlideShow, SmallSlideShow,
+         [](JobTest& t, CVesperAuthorDoc&) { fs::remove(t.program.Path() + "vslidea.CAB"); },
+         {transfer + "site/vespernet/vslidea.CAB"}},
+        {"image directory cannot be made", SlideShow, SmallSlideShow,
+         [=](JobTest& t, CVesperAuthorDoc&) { blockWithFile(t, "slideshow"); },
+         {"Can not make the path!\nsite/slideshow", "slideshow/images does not exist." + std::string(kNotFinished)}},
+        {"background sound missing", SlideShow, SmallSlideShow,
+         [](JobTest& t, CVesperAuthorDoc&) { fs::remove(t.media.Path() + "bg.wav"); },
+         {"Failed to transfer the background audio file." + std::string(kNotFinished)}},
+        {"picture missing", SlideShow, SmallSlideShow,
+         [](JobTest& t, CVesperAuthorDoc&) { fs::remove(t.media.Path() + "dune.jpg"); },
+         {"Failed to transfer image files." + std::string(kNotFinished)}},
+        {"entry sound not a sound", SlideShow, SmallSlideShow,
+         [](JobTest& t, CVesperAuthorDoc&) { t.WriteMedia("wave.wav", "not a wave"); },
+         {"Failed to transfer image and audio files." + std::string(kNotFinished)}},
+        {"HTML directory cannot be made", SlideShow, SmallSlideShow,
+         [=](JobTest& t, CVesperAuthorDoc& d) {
+             d.m_htmlPath = "/pages";
+             blockWithFile(t, "pages");
+         },
+         {"Can not make the path!\nsite/pages", "pages does not exist." + std::string(kNotFinished)}},
+        {"page refused by the server", SlideShow, SmallSlideShow,
+         [=](JobTest& t, CVesperAuthorDoc&) { blockWithDir(t, "slideshow/slideshow.html"); },
+         {"Failed to transfer HTML files." + std::string(kNotFinished)}},
+        {"banner archive named bare", Banner,
+         [](JobTest& t, CVesperAuthorDoc& d) {
+             t.WritePicture("b.jpg");
+             t.WriteSound("b.wav");
+             t.AddEntry(d, "b.jpg", 3, "b.wav");
+         },
+         [](JobTest& t, CVesperAuthorDoc&) { fs::remove(t.program.Path() + "vbannera.jar"); },
+         {transfer + "vbannera.jar"}},
+        {"motion archive", Motion,
+         [](JobTest& t, CVesperAuthorDoc& d) {
+             t.WritePicture("m1.gif");
+             t.AddEntry(d, "m1.gif", 0);
+         },
+         [](JobTest& t, CVesperAuthorDoc&) { fs::remove(t.program.Path() + "vmotion.CAB"); },
+         {"Failed to transfer Class files." + std::string(kNotFinished)}},
+        {"panorama sound entry missing", Panorama,
+         [](JobTest& t, CVesperAuthorDoc& d) {
+             t.WritePicture("hall.jpg");
+             t.AddEntry(d, "hall.jpg", 0);
+             t.AddEntry(d, "gone.wav", 0);
+         },
+         {}, {"Failed to transfer image and audio files." + std::string(kNotFinished)}},
+        {"audio entry missing", Audio,
+         [](JobTest&, CVesperAuthorDoc&) {},
+         [](JobTest& t, CVesperAuthorDoc& d) { t.AddEntry(d, "gone.wav", 0); },
+         {"Failed to transfer audio files." + std::string(kNotFinished)}},
+    };
+    for (const FailureCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(FreshServer());
+        for (const char* base : {"vslide", "vbanner", "vpanorama", "vmotion", "vaudio"})
+            for (const char* end : {".jar", ".CAB", "a.jar", "a.CAB"})
+                program.Write(base + std::string(end), std::string("archive ") + base + end + "\n");
+        prompt = EventPrompt();
+        auto doc = NewProject(c.kind);
+        c.build(*this, *doc);
+        if (c.spoil)
+            c.spoil(*this, *doc);
+
+        EXPECT_FALSE(Publish(*doc));
+        EXPECT_EQ(prompt.Messages(), c.messages);
+        EXPECT_FALSE(prompt.Has("status:Publish Complete. Disconnecting Server."));
+        EXPECT_EQ(prompt.Count("begin:Progress"), prompt.Count("end")) << "progress window left open";
+        EXPECT_EQ(prompt.openedUrls, V{});
+        EXPECT_EQ(prompt.statusTexts.back(), "");
+    }
+}
+
+TEST_F(JobTest, NoToTheExistingFilesUploadsNothing)
+{
+    REQUIRE_SERVER();
+    fs::create_directories(site.Path() + "site/vespernet");
+    fs::create_directories(site.Path() + "site/slideshow/images");
+    site.Write("site/vespernet/vslidea.jar", "old archive");
+    site.Write("site/slideshow/images/pic2.jpg", "old picture");
+    site.Write("site/slideshow/slideshow.html", "old page");
+    const Tree before = ReadTree(site.Path() + "site");
+    auto doc = NewProject(SlideShow);
+    SmallSlideShow(*this, *doc);
+
+    prompt.overwriteExisting = false;
+    EXPECT_FALSE(Publish(*doc));
+    EXPECT_EQ(prompt.existingFileLists,
+              (std::vector<V>{{"site/vespernet/vslidea.jar", "site/slideshow/images/pic2.jpg",
+                               "site/slideshow/slideshow.html"}}));
+    EXPECT_TRUE(prompt.Has("ask:Do you want to overwrite them?"));
+    EXPECT_FALSE(prompt.Has("begin:Progress"));
+    EXPECT_EQ(prompt.Messages(), V{});
+    EXPECT_EQ(ReadTree(site.Path() + "site"), before);
+
+    prompt.overwriteExisting = true;
+    EXPECT_TRUE(Publish(*doc));
+    const Tree after = ReadTree(site.Path() + "site");
+    EXPECT_EQ(after.at("vespernet/vslidea.jar"), Archive("vslidea.jar"));
+    EXPECT_EQ(after.at("slideshow/images/pic2.jpg"), Media("dune.jpg"));
+}
+
+TEST_F(JobTest, CancelStopsAfterTheCurrentFileAndClaimsNoSuccess)
+{
+    REQUIRE_SERVER();
+    auto doc = NewProject(SlideShow);
+    for (const char* f : {"a.jpg", "b.jpg", "c.jpg"}) {
+        WritePicture(f);
+        AddEntry(*doc, f, 4);
+    }
+    WriteMedia("b.jpg", std::string(3 * 4096, 'b'));
+    prompt.cancelAtText = "Image Files : 2/3";
+
+    EXPECT_FALSE(Publish(*doc));
+    EXPECT_EQ(prompt.Messages(), V{});
+    EXPECT_FALSE(prompt.Has("status:Publish Complete. Disconnecting Server."));
+    EXPECT_EQ(prompt.openedUrls, V{});
+    EXPECT_EQ(prompt.events.back(), "status:");
+    EXPECT_EQ(prompt.Count("end"), 1);
+    // The transfer in flight stopped after its first block; nothing after it.
+    const Tree tree = ReadTree(site.Path() + "site");
+    EXPECT_EQ(Keys(tree), (V{"slideshow/images/pic1.jpg", "slideshow/images/pic2.jpg",
+                             "vespernet/vslide.CAB", "vespernet/vslide.jar"}));
+    EXPECT_EQ(tree.at("slideshow/images/pic2.jpg"), std::string(4096, 'b'));
+}
+
+TEST_F(JobTest, PublishCommandRefusesEmptyProjectsAndAppliesTheDialog)
+{
+    auto doc = NewProject(Panorama);
+    WriteSound("only.wav");
+    AddEntry(*doc, "only.wav", 0);
+    bool dialogShown = false;
+    auto dialog = [&](CVesperAuthorDoc&, PublishDialogValues&) { return dialogShown = true; };
+    EXPECT_FALSE(OnPublish(*doc, dialog));
+    EXPECT_FALSE(dialogShown);
+    EXPECT_EQ(prompt.Messages(), V{"You have no file selected."});
+
+    // The dialog's fields start from the document and go back into it.
+    auto slides = NewProject(SlideShow);
+    slides->m_serverUrl = "/www.example.com/~bob/";
+    PublishDialogValues shown;
+    EXPECT_FALSE(OnPublish(*slides, dialog)); // no entries
+    AddEntry(*slides, "a.jpg", 0);
+    EXPECT_FALSE(OnPublish(*slides, [&](CVesperAuthorDoc&, PublishDialogValues& v) {
+        shown = v;
+        v.htmlName = "index.html";
+        v.browse = false;
+        return false; // Cancel
+    }));
+    EXPECT_EQ(shown.serverUrl, "www.example.com/~bob");
+    EXPECT_EQ(shown.imagePath, "slideshow/images");
+    EXPECT_EQ(shown.htmlPath, "slideshow");
+    EXPECT_EQ(shown.htmlName, "slideshow.html");
+    EXPECT_TRUE(shown.browse);
+    EXPECT_EQ(slides->m_htmlName, "slideshow.html") << "Cancel keeps the document";
+    ApplyPublishDialog(*slides, PublishDialogValues{"x.org", "img", "web", "i.html", "", "", false});
+    EXPECT_EQ(slides->m_imagePath, "img");
+    EXPECT_EQ(slides->m_htmlName, "i.html");
+    EXPECT_EQ(slides->m_publishPreview, 0);
+}
+
+TEST(PublishedPageUrl, SchemeAddedOnlyWhenMissing)
+{
+    struct {
+        const char* serverUrl;
+        const char* expected;
+    } cases[] = {
+        {"www.example.com/~bob/", "http://www.example.com/~bob/web/page.html"},
+        {"/www.example.com", "http://www.example.com/web/page.html"},
+        {"http://example.com/", "http://example.com/web/page.html"},
+        {"HTTP://Example.com", "HTTP://Example.com/web/page.html"},
+    };
+    for (const auto& c : cases) {
+        CVesperAuthorDoc doc;
+        doc.m_serverUrl = c.serverUrl;
+        doc.m_htmlPath = "/web";
+        doc.m_htmlName = "page.html";
+        EXPECT_EQ(PublishedPageUrl(doc), c.expected) << c.serverUrl;
+    }
+}
+
+// ---- the preview ---------------------------------------------------------------
+
+TEST_F(JobTest, SecondSmallerPreviewLeavesNoStaleFiles)
+{
+    auto big = NewProject(SlideShow);
+    SmallSlideShow(*this, *big);
+    WritePicture("third.jpg");
+    AddEntry(*big, "third.jpg", 3);
+    ASSERT_TRUE(CPreviewJob(*big).OnPreview());
+    fs::create_directory(PreviewFolder() + "keep");
+    WriteFileBytes(PreviewFolder() + "keep/mine.txt", "mine");
+    ASSERT_TRUE(ReadTree(PreviewFolder()).count("pic3.jpg"));
+
+    auto small = NewProject(Banner);
+    WritePicture("one.jpg");
+    AddEntry(*small, "one.jpg", 3);
+    ASSERT_TRUE(CPreviewJob(*small).OnPreview(false));
+    EXPECT_EQ(Keys(ReadTree(PreviewFolder())),
+              (V{"keep/mine.txt", "pic1.jpg", "vbanner.CAB", "vbanner.html", "vbanner.jar"}));
+    EXPECT_EQ(prompt.openedUrls.size(), 1u) << "no browser without asking";
+}
+
+TEST_F(JobTest, ReadOnlySourceGivesWritableCopy)
+{
+    auto doc = NewProject(Banner);
+    WritePicture("locked.jpg");
+    ::chmod((media.Path() + "locked.jpg").c_str(), 0444);
+    ::chmod((program.Path() + "vbanner.jar").c_str(), 0444);
+    AddEntry(*doc, "locked.jpg", 3);
+    ASSERT_TRUE(CPreviewJob(*doc).OnPreview());
+    for (const char* copy : {"pic1.jpg", "vbanner.jar"}) {
+        struct stat st{};
+        ASSERT_EQ(::stat((PreviewFolder() + copy).c_str(), &st), 0);
+        EXPECT_TRUE(st.st_mode & S_IWUSR) << copy;
+    }
+    EXPECT_EQ(prompt.Messages(), V{});
+}
+
+TEST_F(JobTest, PreviewFailuresShowTheirMessagesAndOpenNothing)
+{
+    const std::string failed = "Failed to publish for test.";
+    const std::vector<FailureCase> cases = {
+        {"no entries", SlideShow, [](JobTest&, CVesperAuthorDoc&) {}, {}, {"You have no file selected."}},
+        {"a time not set", SlideShow, SmallSlideShow,
+         [](JobTest&, CVesperAuthorDoc& d) { d.m_items[0]->m_time = d.m_timeSliders[0].pos = 0; },
+         {"Some Time properties were not set!\nPlease select time properties.", failed}},
+        {"archive missing", SlideShow, SmallSlideShow,
+         [](JobTest& t, CVesperAuthorDoc&) { fs::remove(t.program.Path() + "vslidea.jar"); },
+         {"Failed to copy the following file. Finishing the job.\nvslidea.jar", failed}},
+        {"background sound missing", SlideShow, SmallSlideShow,
+         [](JobTest& t, CVesperAuthorDoc&) { fs::remove(t.media.Path() + "bg.wav"); },
+         {"Failed to copy the background audio file." + std::string(kPreviewNotFinished), failed}},
+        {"picture missing", SlideShow, SmallSlideShow,
+         [](JobTest& t, CVesperAuthorDoc&) { fs::remove(t.media.Path() + "dune.jpg"); },
+         {"Failed to copy the image files." + std::string(kPreviewNotFinished), failed}},
+        {"entry sound missing", SlideShow, SmallSlideShow,
+         [](JobTest& t, CVesperAuthorDoc&) { fs::remove(t.media.Path() + "wave.wav"); },
+         {"Failed to copy the audio files." + std::string(kPreviewNotFinished), failed}},
+        {"audio entry missing", Audio, [](JobTest&, CVesperAuthorDoc&) {},
+         [](JobTest& t, CVesperAuthorDoc& d) { t.AddEntry(d, "gone.wav", 0); },
+         {"Failed to copy the audio files." + std::string(kPreviewNotFinished), failed}},
+    };
+    for (const FailureCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* end : {".jar", "a.jar"})
+            program.Write(std::string("vslide") + end, "archive");
+        prompt = EventPrompt();
+        auto doc = NewProject(c.kind);
+        c.build(*this, *doc);
+        if (c.spoil)
+            c.spoil(*this, *doc);
+        EXPECT_FALSE(CPreviewJob(*doc).OnPreview());
+        EXPECT_EQ(prompt.Messages(), c.messages);
+        EXPECT_EQ(prompt.openedUrls, V{});
+        EXPECT_EQ(prompt.Count("wait"), prompt.Count("endwait"));
+    }
+}
+
+TEST_F(JobTest, CancelledPreviewOpensNothing)
+{
+    auto doc = NewProject(SlideShow);
+    SmallSlideShow(*this, *doc);
+    prompt.cancelProgress = true;
+    CPreviewJob job(*doc);
+    EXPECT_FALSE(job.OnPreview());
+    EXPECT_TRUE(job.Cancelled());
+    EXPECT_EQ(prompt.Messages(), V{});
+    EXPECT_EQ(prompt.openedUrls, V{});
+    EXPECT_EQ(Keys(ReadTree(PreviewFolder())), (V{"vslide.html", "vslidea.jar"}));
 }
 
 } // namespace
