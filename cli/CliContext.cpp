@@ -2,6 +2,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <spawn.h>
+
+extern char** environ;
 
 namespace vesper::cli {
 
@@ -59,6 +62,20 @@ void TerminalPrompt::ProgressEnd()
     m_drawn = false;
 }
 
+void TerminalPrompt::OpenUrl(const std::string& url)
+{
+    // The browser's chatter goes to standard error: standard output carries
+    // only what the command prints.
+    char* argv[] = {const_cast<char*>("xdg-open"), const_cast<char*>(url.c_str()), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, 2, 1);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "xdg-open", &actions, nullptr, argv, environ) != 0)
+        std::fprintf(stderr, "vesper-cli: cannot start a browser for %s\n", url.c_str());
+    posix_spawn_file_actions_destroy(&actions);
+}
+
 void TerminalPrompt::DrawProgress()
 {
     if (!progressOnTerminal)
@@ -67,7 +84,8 @@ void TerminalPrompt::DrawProgress()
     int percent = span > 0 ? static_cast<int>((m_pos - m_low) * 100 / span) : 0;
     if (percent < 0) percent = 0;
     if (percent > 100) percent = 100;
-    std::fprintf(stderr, "\r\033[K%3d%% %s", percent, m_text.c_str());
+    std::fprintf(stderr, "\r\033[K%3d%% %s%s%s", percent, m_text.c_str(), detail.empty() ? "" : "  ",
+                 detail.c_str());
     std::fflush(stderr);
     m_drawn = true;
 }

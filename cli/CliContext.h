@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+class CVesperAuthorDoc;
+
 namespace vesper::cli {
 
 enum ExitStatus { kExitOk = 0, kExitFailed = 1, kExitUsage = 2 };
@@ -29,6 +31,9 @@ public:
     void ProgressPos(long long pos) override;
     void ProgressText(const std::string& text) override;
     void ProgressEnd() override;
+    void OpenUrl(const std::string& url) override; // xdg-open, not waited for
+
+    std::string detail;                // shown after the progress text (file, bytes)
 
 private:
     void DrawProgress();
@@ -47,6 +52,11 @@ int Usage(const char* line);
 
 // Absolute form of a path given on the command line ("" stays "").
 std::string AbsolutePath(const std::string& path);
+
+// Opens PROJECT.vsr for the publish and preview jobs: pictures are only
+// checked to exist (their pixels are not needed) and ".wav" sounds are
+// converted with the audio library. False after the system's message.
+bool OpenProjectForJob(CVesperAuthorDoc& doc, const std::string& path);
 
 // The commands; each returns an ExitStatus.
 int CmdNew(CliContext& ctx);

@@ -1,14 +1,67 @@
+// vesper-cli publish PROJECT.vsr [--yes] [--browse]: the Publish job with
+// the server of the project's settings, as the Publish dialog would start it
+// unchanged. Existing files on the server are listed with the question and
+// stop the job unless --yes answers it; on a terminal a progress line shows
+// the percentage, the step, the file and its size.
 #include "cli/CliContext.h"
 
+#include "common/Paths.h"
+#include "document/VesperAuthorDoc.h"
+#include "publish/JobFiles.h"
+#include "publish/PublishJob.h"
+#include "warble/Wave.h"
+
 #include <cstdio>
+#include <unistd.h>
 
 namespace vesper::cli {
 
-// Placeholder until this command's subsystem lands.
-int CmdPublish(CliContext&)
+bool OpenProjectForJob(CVesperAuthorDoc& doc, const std::string& path)
 {
-    std::fprintf(stderr, "vesper-cli: \"publish\" is not available in this build\n");
-    return kExitFailed;
+    CVesperAuthorDoc::SetPictureLoader([](const std::string& file, int, int, int) {
+        CVesperAuthorDoc::LoadedPicture p;
+        p.ok = FileExists(file);
+        return p;
+    });
+    bool opened = doc.OnOpenDocument(path);
+    CVesperAuthorDoc::SetPictureLoader({});
+    SetSoundConverter([](const std::string& in, const std::string& out) {
+        CWave wave;
+        return wave.Open(in) == 1 && wave.SaveAs(out) == 1;
+    });
+    return opened;
+}
+
+int CmdPublish(CliContext& ctx)
+{
+    const char* usage = "publish PROJECT.vsr [--yes] [--browse]";
+    std::string project;
+    bool browse = false;
+    for (const std::string& a : ctx.args) {
+        if (a == "--yes")
+            ctx.prompt.yes = true;
+        else if (a == "--browse")
+            browse = true;
+        else if (project.empty() && !a.empty() && a[0] != '-')
+            project = a;
+        else
+            return Usage(usage);
+    }
+    if (project.empty())
+        return Usage(usage);
+
+    CVesperAuthorDoc doc;
+    if (!OpenProjectForJob(doc, project))
+        return kExitFailed;
+    ctx.prompt.progressOnTerminal = isatty(fileno(stderr)) == 1;
+    auto keepBrowse = [browse](CVesperAuthorDoc&, PublishDialogValues& v) {
+        v.browse = browse;
+        return true;
+    };
+    auto showFile = [&ctx](const FileStep& step) {
+        ctx.prompt.detail = step.target + " (" + std::to_string(step.bytes) + " bytes)";
+    };
+    return OnPublish(doc, keepBrowse, showFile) ? kExitOk : kExitFailed;
 }
 
 } // namespace vesper::cli
