@@ -58,6 +58,15 @@ std::string AbsolutePath(const std::string& path);
 // converted with the audio library. False after the system's message.
 bool OpenProjectForJob(CVesperAuthorDoc& doc, const std::string& path);
 
+// One project name and any of the given flags, in any order; each flag
+// found sets its bool. False for anything else (a usage error).
+struct CliFlag {
+    const char* name;
+    bool* set;
+};
+bool ParseProjectArgs(const std::vector<std::string>& args, const std::vector<CliFlag>& flags,
+                      std::string& project);
+
 // The commands; each returns an ExitStatus.
 int CmdNew(CliContext& ctx);
 int CmdInfo(CliContext& ctx);

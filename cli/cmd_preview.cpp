@@ -11,25 +11,16 @@ namespace vesper::cli {
 
 int CmdPreview(CliContext& ctx)
 {
-    const char* usage = "preview PROJECT.vsr [--no-browser]";
     std::string project;
-    bool browser = true;
-    for (const std::string& a : ctx.args) {
-        if (a == "--no-browser")
-            browser = false;
-        else if (project.empty() && !a.empty() && a[0] != '-')
-            project = a;
-        else
-            return Usage(usage);
-    }
-    if (project.empty())
-        return Usage(usage);
+    bool noBrowser = false;
+    if (!ParseProjectArgs(ctx.args, {{"--no-browser", &noBrowser}}, project))
+        return Usage("preview PROJECT.vsr [--no-browser]");
 
     CVesperAuthorDoc doc;
     if (!OpenProjectForJob(doc, project))
         return kExitFailed;
     CPreviewJob job(doc);
-    if (!job.OnPreview(browser))
+    if (!job.OnPreview(!noBrowser))
         return kExitFailed;
     std::printf("%s\n", job.PreviewPagePath().c_str());
     return kExitOk;

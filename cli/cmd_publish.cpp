@@ -32,23 +32,30 @@ bool OpenProjectForJob(CVesperAuthorDoc& doc, const std::string& path)
     return opened;
 }
 
+bool ParseProjectArgs(const std::vector<std::string>& args, const std::vector<CliFlag>& flags,
+                      std::string& project)
+{
+    project.clear();
+    for (const std::string& a : args) {
+        bool known = false;
+        for (const CliFlag& f : flags)
+            if (a == f.name)
+                known = *f.set = true;
+        if (known)
+            continue;
+        if (!project.empty() || a.empty() || a[0] == '-')
+            return false;
+        project = a;
+    }
+    return !project.empty();
+}
+
 int CmdPublish(CliContext& ctx)
 {
-    const char* usage = "publish PROJECT.vsr [--yes] [--browse]";
     std::string project;
     bool browse = false;
-    for (const std::string& a : ctx.args) {
-        if (a == "--yes")
-            ctx.prompt.yes = true;
-        else if (a == "--browse")
-            browse = true;
-        else if (project.empty() && !a.empty() && a[0] != '-')
-            project = a;
-        else
-            return Usage(usage);
-    }
-    if (project.empty())
-        return Usage(usage);
+    if (!ParseProjectArgs(ctx.args, {{"--yes", &ctx.prompt.yes}, {"--browse", &browse}}, project))
+        return Usage("publish PROJECT.vsr [--yes] [--browse]");
 
     CVesperAuthorDoc doc;
     if (!OpenProjectForJob(doc, project))

@@ -1,0 +1,86 @@
+#!/usr/bin/env python3
+"""vesper-cli preview and publish end to end: the preview folder, uploads to
+a pyftpdlib server on 127.0.0.1, the existing-files question, exit statuses.
+
+usage: test_publish_preview.py VESPER-CLI DATA-DIR PYFTPD-SCRIPT PYFTPD-PYTHON
+"""
+import os, shutil, struct, subprocess, sys, tempfile, unittest
+
+CLI, DATA, PYFTPD, PYFTPD_PYTHON = sys.argv[1:5]
+del sys.argv[1:5]
+
+
+def bmp(path, w=8, h=4):
+    row = (24 * w + 31) // 32 * 4
+    pixels = b"".join(bytes([x * 30 % 256, y * 60 % 256, 90]) * 1 for y in range(h) for x in range(w))
+    data = b"".join(pixels[y * w * 3:(y + 1) * w * 3] + b"\0" * (row - 3 * w) for y in range(h))
+    head = struct.pack("<2sIHHI", b"BM", 54 + len(data), 0, 0, 54)
+    info = struct.pack("<IiiHHIIiiII", 40, w, h, 1, 24, 0, len(data), 0, 0, 0, 0)
+    with open(path, "wb") as f:
+        f.write(head + info + data)
+
+
+class PreviewAndPublish(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        t = self.tmp.name
+        self.home, self.site, self.temp = (os.path.join(t, n) for n in ("home", "ftp", "tmp"))
+        shutil.copytree(DATA, self.home, ignore=shutil.ignore_patterns("help", "CMakeLists.txt"))
+        os.makedirs(os.path.join(self.site, "site"))
+        os.makedirs(self.temp)
+        self.env = dict(os.environ, TMPDIR=self.temp)
+        bmp(os.path.join(t, "walk1.bmp"))
+        self.project = os.path.join(t, "p.vsr")
+        r = self.run_cli("new", "slideshow", self.project, "--time", "5", os.path.join(t, "walk1.bmp"))
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.server = None
+
+    def tearDown(self):
+        if self.server:
+            self.server.terminate()
+            self.server.wait()
+        self.tmp.cleanup()
+
+    def run_cli(self, *args):
+        return subprocess.run([CLI, "--home", self.home, *args], capture_output=True, text=True, env=self.env)
+
+    def start_server(self):
+        self.server = subprocess.Popen([PYFTPD_PYTHON, PYFTPD, self.site], stdout=subprocess.PIPE, text=True)
+        port = int(self.server.stdout.readline())
+        pw = "".join(chr((ord(c) - 3) % 256) for c in "secret")
+        with open(os.path.join(self.home, "Category.ini"), "wb") as f:
+            f.write(("[Home-Main]\r\nServerURL = www.example.com/~bob\r\nRootPath = /site/\r\nUserid = bob\r\n"
+                     "Passwd = %s\r\nFtpHost = 127.0.0.1\r\nFtpPort = %d\r\n" % (pw, port)).encode())
+
+    def test_preview_prints_the_page_beside_its_files(self):
+        r = self.run_cli("preview", self.project, "--no-browser")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        page = r.stdout.strip()
+        self.assertTrue(page.startswith(self.temp) and page.endswith("/Test/vslide.html"), page)
+        self.assertEqual(sorted(os.listdir(os.path.dirname(page))),
+                         ["vslide.CAB", "vslide.html", "vslide.jar", "walk1.jpg"])
+        self.assertEqual(self.run_cli("preview").returncode, 2)
+
+    def test_publish_then_existing_files_need_yes(self):
+        if subprocess.run([PYFTPD_PYTHON, "-c", "import pyftpdlib"], capture_output=True).returncode:
+            self.skipTest("python3-pyftpdlib is not installed")
+        self.start_server()
+        r = self.run_cli("publish", self.project)
+        self.assertEqual((r.returncode, r.stdout), (0, ""), r.stderr)
+        sent = sorted(os.path.relpath(os.path.join(d, f), self.site)
+                      for d, _, files in os.walk(self.site) for f in files)
+        self.assertEqual(sent, ["site/slideshow/images/walk1.jpg", "site/slideshow/slideshow.html",
+                                "site/vespernet/vslide.CAB", "site/vespernet/vslide.jar"])
+
+        r = self.run_cli("publish", self.project)
+        self.assertEqual(r.returncode, 1)
+        self.assertEqual(r.stderr.splitlines(),
+                         ["site/vespernet/vslide.jar", "site/vespernet/vslide.CAB",
+                          "site/slideshow/images/walk1.jpg", "site/slideshow/slideshow.html",
+                          "Do you want to overwrite them?"])
+        self.assertEqual(self.run_cli("publish", self.project, "--yes").returncode, 0)
+        self.assertEqual(self.run_cli("publish", self.project, "--bogus").returncode, 2)
+
+
+if __name__ == "__main__":
+    unittest.main()
