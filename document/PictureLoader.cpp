@@ -4,15 +4,30 @@
 
 #include "document/VesperAuthorDoc.h"
 
+#include "image/PixDib.h"
+
 namespace {
 
 CVesperAuthorDoc::PictureLoader g_loader;
 
 } // namespace
 
-CVesperAuthorDoc::LoadedPicture LoadPictureWithPixDib(const std::string&, int, int, int)
+CVesperAuthorDoc::LoadedPicture LoadPictureWithPixDib(const std::string& path, int media,
+                                                      int boxWidth, int boxHeight)
 {
-    return {}; // the picture object is wired in when the image library lands
+    auto picture = std::make_shared<CPixDib>();
+    if (media == MediaImage) {
+        picture->SetBoxSize(boxWidth, boxHeight);
+        picture->SetMaxSize(800, 0);
+    }
+    if (!picture->Load(path) || !picture->IsValid())
+        return {};
+    CVesperAuthorDoc::LoadedPicture loaded;
+    loaded.ok = true;
+    loaded.picture = picture;
+    loaded.display = picture->GetBoxImage() ? picture->GetBoxImage() : picture.get();
+    picture->GetSize(loaded.size.cx, loaded.size.cy);
+    return loaded;
 }
 
 void CVesperAuthorDoc::SetPictureLoader(PictureLoader loader) { g_loader = std::move(loader); }

@@ -16,7 +16,8 @@
 #include <string>
 #include <vector>
 
-class CPixDib; // image/PixDib.h
+namespace vesper { class CPixDib; } // image/PixDib.h
+using vesper::CPixDib;
 
 // The page kind of a project; stored in the project file, order fixed by it.
 enum AppletKind : int32_t {
