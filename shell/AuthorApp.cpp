@@ -2,7 +2,12 @@
 
 #include "common/Paths.h"
 #include "common/UserPrompt.h"
+#include "document/Commands.h"
 #include "document/VesperAuthorDoc.h"
+#include "publish/FtpClient.h"
+#include "publish/JobFiles.h"
+#include "publish/PreviewJob.h"
+#include "warble/Wave.h"
 #include "shell/Dialogs.h"
 #include "shell/MainFrame.h"
 #include "shell/QtUserPrompt.h"
@@ -125,6 +130,7 @@ bool CAuthorApp::InitInstance(const QStringList& args, bool showWindow)
         vesper::SetUserPrompt(m_prompt.get());
     }
     m_frame->RestorePlacement();
+    InstallJobs();
 
     // A plain start opens no project; a project named on the command line is opened.
     for (const QString& arg : args) {
@@ -141,6 +147,22 @@ bool CAuthorApp::InitInstance(const QStringList& args, bool showWindow)
         m_frame->ShowSplash(1000);
     }
     return true;
+}
+
+// The core's jobs as the program runs them: sounds are converted by the
+// audio library, FTP waits keep the windows painting, and Preview runs on
+// the open project.
+void CAuthorApp::InstallJobs()
+{
+    vesper::SetSoundConverter([](const std::string& in, const std::string& out) {
+        CWave wave;
+        return wave.Open(in) == 1 && wave.SaveAs(out) == 1;
+    });
+    CFtpClient::SetPumpCallback([] { QCoreApplication::processEvents(); });
+    m_frame->SetCommandHandler(ID_PREVIEW, [this] {
+        if (m_doc)
+            vesper::CPreviewJob(*m_doc).OnPreview(true);
+    });
 }
 
 void CAuthorApp::OnInstanceConnection()

@@ -80,6 +80,7 @@ signals:
 
 private:
     void OnInstanceConnection();
+    void InstallJobs();
     void HandleArguments(const QStringList& args);
     void AddRecentFile(const QString& path);
     void RemoveRecentFile(const QString& path);

@@ -314,12 +314,14 @@ void CMainFrame::CreateToolBars()
     m_bars[PublishBar]->addAction(m_actions[ID_PREVIEW]);
 
     // Bar 1 on its own row; then 2, with 4 right of 2, 3 right of 4 and 5 right of 3.
+    // Command buttons on the first row, the option bar's fields and colours
+    // on the second, so that nothing hides behind an overflow arrow.
     addToolBar(Qt::TopToolBarArea, standard);
+    addToolBar(Qt::TopToolBarArea, m_bars[TextBar]);
+    addToolBar(Qt::TopToolBarArea, m_bars[PublishBar]);
     addToolBarBreak(Qt::TopToolBarArea);
     addToolBar(Qt::TopToolBarArea, m_bars[OptionBar]);
     addToolBar(Qt::TopToolBarArea, m_bars[ColourBar]);
-    addToolBar(Qt::TopToolBarArea, m_bars[TextBar]);
-    addToolBar(Qt::TopToolBarArea, m_bars[PublishBar]);
 }
 
 void CMainFrame::CreateOptionBarControls()
