@@ -1,4 +1,4 @@
-// GIF raster data: variable-length LZW codes (GIF89a specification,
+// GIF raster data: variable-length LZW codes (the GIF89a format document,
 // appendix F), packed least significant bit first into sub-blocks of at
 // most 255 bytes. Codes grow from min+1 to 12 bits; a code beyond the table
 // is a defect counted and tolerated, never a crash: every table index and
