@@ -4,8 +4,12 @@
 #include "common/Paths.h"
 #include "document/VesperAuthorDoc.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <thread>
 
 namespace vesper::cli {
 namespace {
@@ -32,6 +36,57 @@ bool ParseInt(const std::string& s, int& out)
     out = static_cast<int>(v);
     return true;
 }
+
+// Decodes the pictures of many files on every core before the entries are
+// added one by one in order: adding stays exactly as it is, only the slow
+// part (decoding, shrinking, the thumbnail) runs side by side. Reading
+// GIF and JPEG files shows no messages, so the workers never prompt.
+class PicturePrefetch {
+public:
+    explicit PicturePrefetch(const std::vector<std::string>& paths)
+    {
+        for (const std::string& p : paths)
+            if (IsPictureFile(p))
+                m_paths.push_back(p);
+        m_results.resize(m_paths.size());
+        unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        unsigned workers = static_cast<unsigned>(std::min<size_t>(cores, m_paths.size()));
+        if (workers < 2)
+            return; // one picture: nothing to overlap
+        std::atomic<size_t> next{0};
+        std::vector<std::thread> threads;
+        for (unsigned w = 0; w < workers; ++w)
+            threads.emplace_back([&] {
+                for (size_t i; (i = next++) < m_paths.size();)
+                    m_results[i] = LoadPictureWithPixDib(m_paths[i], MediaImage, 100, 100);
+            });
+        for (std::thread& t : threads)
+            t.join();
+        for (size_t i = 0; i < m_paths.size(); ++i)
+            if (m_results[i].ok)
+                m_ready.emplace(m_paths[i], i);
+    }
+
+    // Installs a loader that hands out each prefetched picture once (for the
+    // document's own thumbnail box) and loads anything else as usual.
+    void Install()
+    {
+        CVesperAuthorDoc::SetPictureLoader([this](const std::string& path, int media, int w, int h) {
+            auto it = m_ready.find(path);
+            if (it == m_ready.end() || media != MediaImage || w != 100 || h != 100)
+                return LoadPictureWithPixDib(path, media, w, h);
+            CVesperAuthorDoc::LoadedPicture p = std::move(m_results[it->second]);
+            m_ready.erase(it);
+            return p;
+        });
+    }
+    ~PicturePrefetch() { CVesperAuthorDoc::SetPictureLoader(nullptr); }
+
+private:
+    std::vector<std::string> m_paths;
+    std::vector<CVesperAuthorDoc::LoadedPicture> m_results;
+    std::map<std::string, size_t> m_ready;
+};
 
 } // namespace
 
@@ -62,11 +117,17 @@ int CmdNew(CliContext& ctx)
         }
     }
 
+    std::vector<std::string> paths;
+    for (const std::string& f : files)
+        paths.push_back(AbsolutePath(f));
+    PicturePrefetch prefetch(paths);
+    prefetch.Install();
+
     CVesperAuthorDoc doc;
     doc.OnNewDocument(kind);
-    for (const std::string& f : files) {
+    for (const std::string& path : paths) {
         std::string dir, name;
-        SplitPath(AbsolutePath(f), dir, name);
+        SplitPath(path, dir, name);
         doc.AddItem(dir, name);
     }
     // A file that could not be added has shown its message: nothing is saved.

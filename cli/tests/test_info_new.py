@@ -53,6 +53,24 @@ class NewAndInfo(unittest.TestCase):
         self.assertEqual((it["text"], it["cell"], it["spare"], it["distortion"]), ('say "x"', [1, 2, 3, 4], [8, 9], 0.5))
         self.assertEqual(it["hotspots"], [{"x": 10, "y": 20, "title": "t", "target": "a.jpg", "link": 4, "frame": "_top"}])
 
+    def test_many_pictures_keep_order_and_sizes(self):
+        # Pictures are decoded side by side; entries must still come out in
+        # command-line order, each with its own picture's size.
+        bindir = os.path.dirname(os.path.abspath(CLI))
+        files = [os.path.join(bindir, n) for n in ("videoimage.jpg", "audioimage.jpg", "videoimage.jpg")]
+        sizes = {}
+        for f in set(files):
+            one = os.path.join(self.home, "one.vsr")
+            self.assertEqual(run("new", "banner", one, f, home=self.home).returncode, 0)
+            item = json.loads(run("info", one, home=self.home).stdout)["items"][0]
+            sizes[f] = (item["cx"], item["cy"])
+        p = os.path.join(self.home, "many.vsr")
+        r = run("new", "banner", p, "--time", "4", *files, home=self.home)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        items = json.loads(run("info", p, home=self.home).stdout)["items"]
+        self.assertEqual([(i["dir"] + i["file"], (i["cx"], i["cy"]), i["time"]) for i in items],
+                         [(f, sizes[f], 4) for f in files])
+
     def test_failures_and_usage(self):
         bad = os.path.join(self.home, "bad.vsr")
         with open(bad, "wb") as f:
