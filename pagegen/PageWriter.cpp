@@ -142,7 +142,10 @@ std::string AudioElement(const CVesperAuthorDoc& doc, const PageValues& v, int i
                                       : "\" width=\"1\" height=\"1\" archive=\"") +
                     Attr(ArchiveValue(v, v.arch)) + "\">\n";
     s += CabbaseAndPath(v);
-    s += Param("name", v.name + Num(i) + ".gsm");
+    // The publish and preview jobs store entry i's sound as NAME + (i + 1)
+    // + ".gsm", numbered from 1 like the pictures; the player must name
+    // that file, not the one before it.
+    s += Param("name", v.name + Num(i + 1) + ".gsm");
     s += Param("repeat", "y");
     s += Param("audio", "n");
     s += "</applet>\n";

@@ -530,6 +530,8 @@ TEST_F(WriterTest, AudioTickedAndUntickedEntries)
     AddEntry(*doc, "a.wav", 0, "", "", 1);
     AddEntry(*doc, "b.wav", 0, "", "", 0);
     const std::string f = AudioFragment(*doc);
+    // Players are named from 0; the sound files they play are numbered from
+    // 1, as the jobs store them (clip1.gsm is the first entry's sound).
     const std::string table = f.substr(f.find("<TABLE>\n"));
     EXPECT_EQ(table,
               "<TABLE>\n"
@@ -537,7 +539,7 @@ TEST_F(WriterTest, AudioTickedAndUntickedEntries)
               "<applet code=\"a.vaudio.class\" name=\"v0\" width=\"250\" height=\"26\" archive=\"/vespernet/vaudio.jar\">\n"
               "<param name=cabbase value=\"/vespernet/vaudio.CAB\">\n"
               "<param name=\"path\" value=\"/\">\n"
-              "<param name=\"name\" value=\"clip0.gsm\">\n"
+              "<param name=\"name\" value=\"clip1.gsm\">\n"
               "<param name=\"repeat\" value=\"y\">\n"
               "<param name=\"audio\" value=\"n\">\n"
               "</applet>\n"
@@ -546,7 +548,7 @@ TEST_F(WriterTest, AudioTickedAndUntickedEntries)
               "<applet code=\"a.vaudio.class\" name=\"v1\" width=\"1\" height=\"1\" archive=\"/vespernet/vaudio.jar\">\n"
               "<param name=cabbase value=\"/vespernet/vaudio.CAB\">\n"
               "<param name=\"path\" value=\"/\">\n"
-              "<param name=\"name\" value=\"clip1.gsm\">\n"
+              "<param name=\"name\" value=\"clip2.gsm\">\n"
               "<param name=\"repeat\" value=\"y\">\n"
               "<param name=\"audio\" value=\"n\">\n"
               "</applet>\n"
