@@ -515,8 +515,9 @@ int CGifImage::Write(const std::string& name)
     CopyPaletteToTable();
     const int entries = std::min(1 << bpp, 256);
     const uint8_t* table = ColourTable();
+    // Entries the picture's table lacks stay black.
     std::vector<uint8_t> rgb(size_t(entries) * 3);
-    for (int i = 0; i < entries; ++i) {
+    for (int i = 0, n = std::min(entries, DibColourCount(*Header())); i < n; ++i) {
         rgb[size_t(i) * 3] = table[i * 4 + 2];
         rgb[size_t(i) * 3 + 1] = table[i * 4 + 1];
         rgb[size_t(i) * 3 + 2] = table[i * 4];

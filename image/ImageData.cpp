@@ -110,8 +110,10 @@ int CImageData::Create(int width, int height, int bitsPerPixel, int flags)
     auto* h = reinterpret_cast<BitmapInfoHeader*>(block);
     InitInfoHeader(h, width, height, bitsPerPixel, imageBytes);
     h->biClrUsed = bitsPerPixel == 4 ? 16 : bitsPerPixel == 8 ? 256 : 0;
+    // Only the table's own entries: past them lie the pixels, which start
+    // blank.
     uint8_t* table = block + kInfoHeaderSize;
-    for (int i = 0; i < 256; ++i) {
+    for (int i = 0, n = DibColourCount(*h); i < n; ++i) {
         table[i * 4 + 0] = kStandardColours[i % 16][2];
         table[i * 4 + 1] = kStandardColours[i % 16][1];
         table[i * 4 + 2] = kStandardColours[i % 16][0];

@@ -215,8 +215,10 @@ bool CPixDib::LoadDib(const std::string& name, int type)
     int w = 0, h = 0;
     PlanSize(m_originalWidth, m_originalHeight, true, &w, &h);
     dib.Resize(w, h);
-    if (dib.GetWidth() != w || dib.GetHeight() != h)
+    if (dib.GetWidth() != w || dib.GetHeight() != h) {
+        ShowMessage("Read GIF error 1");   // the resized picture could not be made
         return false;
+    }
     m_scaleX = double(w) / m_originalWidth;
     m_scaleY = double(h) / m_originalHeight;
 

@@ -105,9 +105,18 @@ TEST(ImageData, CreateLaysOutHeaderTableAndRows)
         EXPECT_EQ(h->biSizeImage, uint32_t(r.stride * r.h));
         EXPECT_EQ(int(h->biClrUsed), r.colours);
         EXPECT_EQ(image.m_flags, r.bpp <= 8 ? 0 : 2);
-        // The table starts with the 16 standard colours: entry 9 is red.
-        EXPECT_EQ(image.ColourTable()[9 * 4 + 2], 255);
-        EXPECT_EQ(image.ColourTable()[9 * 4 + 1], 0);
+        // The table starts with the standard colours: entry 1 dark red,
+        // entry 9 red.
+        if (r.bpp <= 8) {
+            EXPECT_EQ(image.ColourTable()[1 * 4 + 2], 128);
+        }
+        if (r.colours >= 16) {
+            EXPECT_EQ(image.ColourTable()[9 * 4 + 2], 255);
+            EXPECT_EQ(image.ColourTable()[9 * 4 + 1], 0);
+        }
+        // The pixels start blank at every depth (the table never runs into them).
+        const Bytes blank(size_t(r.stride * r.h), 0);
+        EXPECT_EQ(Bytes(image.Bits(), image.Bits() + r.stride * r.h), blank) << r.bpp;
     }
     // 1 bit: the index read is the whole byte holding eight pixels.
     ASSERT_TRUE(image.Create(16, 1, 1, -1));
@@ -325,6 +334,35 @@ TEST(Gif, WriteThenReadGivesTheSamePixels)
         EXPECT_EQ(gif.m_decodeResult, kGifOk);
         EXPECT_EQ(gif.m_bitsPerPixel, 8);
         EXPECT_EQ(Pixels(ViewOf(gif)), Pixels(ViewOf(*dib.GetBody()))) << r.w;
+    }
+}
+
+TEST(Gif, ShortColourTableFillsTheRestOfTheGlobalTableWithBlack)
+{
+    // 4- and 8-bit BMP files that list only two colours: the GIF's global
+    // table still has 2^bpp entries, the ones the picture lacks are black.
+    for (int bpp : {4, 8}) {
+        Bytes b = {'B', 'M'};
+        Le32(b, 0), Le32(b, 0), Le32(b, 54 + 8);
+        Le32(b, 40), Le32(b, 2), Le32(b, 1), Le16(b, 1), Le16(b, bpp);
+        Le32(b, 0), Le32(b, 0), Le32(b, 0), Le32(b, 0), Le32(b, 2), Le32(b, 0);
+        Bytes table = {0, 0, 255, 0, /* green */ 0, 255, 0, 0};
+        b.insert(b.end(), table.begin(), table.end());
+        Bytes row = bpp == 4 ? Bytes{0x01, 0, 0, 0} : Bytes{0, 1, 0, 0};
+        b.insert(b.end(), row.begin(), row.end());
+        const std::string bmp = TempFile("two_colours.bmp"), gifPath = TempFile("two_colours.gif");
+        WriteFile(bmp, b);
+        CPixDib pix;
+        ASSERT_TRUE(pix.Load(bmp));
+        ASSERT_TRUE(pix.SaveAs(gifPath)) << bpp;
+        const Bytes file = ReadFile(gifPath);
+        ASSERT_GT(file.size(), size_t(13 + 3 * (1 << bpp)));
+        EXPECT_EQ(Bytes(file.begin() + 13, file.begin() + 19), (Bytes{255, 0, 0, 0, 255, 0})) << bpp;
+        EXPECT_EQ(Bytes(file.begin() + 19, file.begin() + 13 + 3 * (1 << bpp)),
+                  Bytes(size_t(3 * ((1 << bpp) - 2)), 0)) << bpp;
+        CGifImage gif;
+        ASSERT_EQ(gif.Read(gifPath), 1);
+        EXPECT_EQ(Pixels(ViewOf(gif)), (std::vector<uint32_t>{0xFFFF0000u, 0xFF00FF00u})) << bpp;
     }
 }
 
@@ -567,6 +605,17 @@ TEST(PixDib, EntryModesShrinkAndBox)
         EXPECT_EQ(pix->GetBoxOffsetX(), r.offX) << r.w << "x" << r.h;
         EXPECT_EQ(pix->GetBoxOffsetY(), r.offY) << r.w << "x" << r.h;
         EXPECT_DOUBLE_EQ(pix->GetBoxScaleX(), r.boxScale) << r.w << "x" << r.h;
+    }
+}
+
+TEST_F(PromptFixture, ResizeThatCannotBeMadeFailsTheLoadWithItsMessage)
+{
+    // 1 x 100000000 at 8 bits passes the pixel memory cap.
+    for (const char* ext : {".gif", ".jpg"}) {
+        prompt.messages.clear();
+        auto pix = LoadSized(4, 4, [](CPixDib& p) { p.SetMaxSize(1, 100000000); }, ext);
+        EXPECT_EQ(pix, nullptr) << ext;
+        EXPECT_EQ(prompt.messages, std::vector<std::string>{"Read GIF error 1"}) << ext;
     }
 }
 
