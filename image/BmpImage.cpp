@@ -106,15 +106,17 @@ BmpStatus ReadBmpBlock(const std::string& name, bool requireFileHeader, uint8_t*
         h.biClrUsed = 0;
     if (bpp > 8 && h.biClrUsed > 256)
         return BmpStatus::Bad;
+    if (h.biCompression == 3)
+        h.biClrUsed = 0;   // in memory the table is the three masks only
     h.biHeight = int32_t(height);
     h.biSizeImage = uint32_t(imageBytes);
     const int tableBytes = DibTableBytes(h);
     const int keptEntries = h.biCompression == 3 ? 0 : tableBytes / 4;
 
     // Bit-field masks follow a 40-byte header; longer headers hold them.
-    const bool masksAfterHeader = h.biCompression == 3 && headerSize == 40 && fileEntries == 0;
+    const bool masksAfterHeader = h.biCompression == 3 && headerSize == 40;
     const int64_t tablePos = base + (core ? 12 : headerSize);
-    const int64_t fileTableBytes = masksAfterHeader ? 12 : fileEntries * entrySize;
+    const int64_t fileTableBytes = (masksAfterHeader ? 12 : 0) + fileEntries * entrySize;
     if (tablePos + fileTableBytes > fileSize)
         return BmpStatus::Bad;
 

@@ -272,6 +272,28 @@ TEST(Bmp, OlderLongerAndTopDownHeaders)
     }
 }
 
+TEST(Bmp, BitFieldsWithAColourCountKeepTheirMasks)
+{
+    // 1 x 1, 32 bits, bit fields after the header, then a one-entry table
+    // the file lists but bit-field pictures do not use.
+    Bytes b = {'B', 'M'};
+    Le32(b, 0), Le32(b, 0), Le32(b, 14 + 40 + 12 + 4);
+    Le32(b, 40), Le32(b, 1), Le32(b, 1), Le16(b, 1), Le16(b, 32);
+    Le32(b, 3), Le32(b, 0), Le32(b, 0), Le32(b, 0), Le32(b, 1), Le32(b, 0);
+    Le32(b, 0x0000FF00), Le32(b, 0x00FF0000), Le32(b, 0x000000FF);   // red, green, blue
+    Le32(b, 0x00123456);
+    Le32(b, 0x0000FF00);                                              // red
+    const std::string path = TempFile("bitfields_clrused.bmp");
+    WriteFile(path, b);
+    CPixDib pix;
+    ASSERT_TRUE(pix.Load(path));
+    EXPECT_EQ(Pixels(pix.GetView()), std::vector<uint32_t>{0xFFFF0000u});
+    CDibImage dib;
+    dib.Load(path);
+    ASSERT_TRUE(dib.IsValid());
+    EXPECT_EQ(Pixels(ViewOf(*dib.GetBody())), std::vector<uint32_t>{0xFFFF0000u});
+}
+
 TEST_F(PromptFixture, BmpDefectsFailWithTheirMessage)
 {
     auto header = [](int width, int height, uint32_t offset, uint32_t clrUsed) {
