@@ -130,6 +130,11 @@ std::vector<JobFile> JobFilesOf(const CVesperAuthorDoc& doc)
     return files;
 }
 
+bool IsPlainFileName(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
 long long LocalFileSize(const std::string& path)
 {
     struct stat st{};

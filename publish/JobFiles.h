@@ -87,6 +87,11 @@ void ArchiveNames(const CVesperAuthorDoc& doc, std::string& jar, std::string& ca
 // HTML directory of the document, without a leading "/").
 std::string JobDirName(const CVesperAuthorDoc& doc, JobDir dir);
 
+// A name that stays inside the folder it is sent or copied into: not empty,
+// no '/', not "." or "..". Entry and sound names come from the project file,
+// so a name such as "../../index.html" must not reach past the folder.
+bool IsPlainFileName(const std::string& name);
+
 // Size of a local file in bytes, -1 when it cannot be read.
 long long LocalFileSize(const std::string& path);
 

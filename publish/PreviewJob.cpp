@@ -104,7 +104,9 @@ bool CPreviewJob::CopyPreviewFiles()
         if (file.role == JobFileRole::Page)
             continue; // the preview writes its own page
         std::string used = file.localFile;
-        bool ok = !file.sound || ConvertSound(file.localDir, file.localFile, used);
+        // Names come from the project: none may write outside the folder.
+        bool ok = IsPlainFileName(file.name) &&
+                  (!file.sound || ConvertSound(file.localDir, file.localFile, used));
         const std::string source = file.localDir + used;
         const std::string target = folder + file.name;
         if (ok) {

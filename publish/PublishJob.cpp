@@ -155,6 +155,10 @@ CUpload::Sent CUpload::Send(const JobFile& file, bool pageReady)
         return Sent::Failed;
     if (file.role == JobFileRole::Page && !pageReady)
         return Sent::Failed;
+    // The page name is the user's own setting; every other name comes from
+    // the project and must not leave the directory just entered.
+    if (file.role != JobFileRole::Page && !IsPlainFileName(file.name))
+        return Sent::Failed;
     const std::string local = file.localDir + used;
     if (m_onFile)
         m_onFile({m_root + "/" + JobDirName(m_doc, file.dir) + "/" + file.name, local, LocalFileSize(local)});

@@ -481,6 +481,18 @@ void SmallSlideShow(JobTest& t, CVesperAuthorDoc& d)
     d.m_bgAudioFile = "bg.wav";
 }
 
+// A panorama whose second entry's name, as a project file may hold it,
+// climbs out of the folder it is sent or copied into; its source exists.
+void PanoramaNameOutOfFolder(JobTest& t, CVesperAuthorDoc& d)
+{
+    t.WritePicture("hall.jpg");
+    t.WritePicture("escape.jpg");
+    fs::create_directories(t.media.Path() + "sub");
+    t.AddEntry(d, "hall.jpg", 0);
+    t.AddEntry(d, "../escape.jpg", 0);
+    d.m_items[1]->m_dir = t.media.Path() + "sub/";
+}
+
 TEST_F(JobTest, UploadShowsEveryStepInOrder)
 {
     REQUIRE_SERVER();
@@ -610,6 +622,8 @@ TEST_F(JobTest, EveryFailureShowsItsMessageAndEndsTheJob)
          [](JobTest&, CVesperAuthorDoc&) {},
          [](JobTest& t, CVesperAuthorDoc& d) { t.AddEntry(d, "gone.wav", 0); },
          {"Failed to transfer audio files." + std::string(kNotFinished)}},
+        {"entry name climbing out of the image directory", Panorama, PanoramaNameOutOfFolder, {},
+         {"Failed to transfer image files." + std::string(kNotFinished)}},
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -629,6 +643,7 @@ TEST_F(JobTest, EveryFailureShowsItsMessageAndEndsTheJob)
         EXPECT_EQ(prompt.Count("begin:Progress"), prompt.Count("end")) << "progress window left open";
         EXPECT_EQ(prompt.openedUrls, V{});
         EXPECT_EQ(prompt.statusTexts.back(), "");
+        EXPECT_FALSE(fs::exists(site.Path() + "site/panorama/escape.jpg"));
     }
 }
 
@@ -801,6 +816,8 @@ TEST_F(JobTest, PreviewFailuresShowTheirMessagesAndOpenNothing)
         {"audio entry missing", Audio, [](JobTest&, CVesperAuthorDoc&) {},
          [](JobTest& t, CVesperAuthorDoc& d) { t.AddEntry(d, "gone.wav", 0); },
          {"Failed to copy the audio files." + std::string(kPreviewNotFinished), failed}},
+        {"entry name climbing out of the folder", Panorama, PanoramaNameOutOfFolder, {},
+         {"Failed to copy the image files." + std::string(kPreviewNotFinished), failed}},
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -815,6 +832,7 @@ TEST_F(JobTest, PreviewFailuresShowTheirMessagesAndOpenNothing)
         EXPECT_EQ(prompt.Messages(), c.messages);
         EXPECT_EQ(prompt.openedUrls, V{});
         EXPECT_EQ(prompt.Count("wait"), prompt.Count("endwait"));
+        EXPECT_FALSE(fs::exists(PreviewFolder() + "../escape.jpg"));
     }
 }
 
