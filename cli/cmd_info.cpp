@@ -6,6 +6,7 @@
 #include "document/ProjectFile.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -38,6 +39,12 @@ void JsonString(std::string& out, const std::string& s)
             bool valid = len && i + len <= n && c >= 0xC2 && c <= 0xF4;
             for (size_t k = 1; valid && k < len; ++k)
                 valid = (p[i + k] & 0xC0) == 0x80;
+            // No overlong forms, no surrogates, nothing above U+10FFFF.
+            if (valid && len > 2) {
+                unsigned char c1 = p[i + 1];
+                valid = !(c == 0xE0 && c1 < 0xA0) && !(c == 0xED && c1 >= 0xA0) &&
+                        !(c == 0xF0 && c1 < 0x90) && !(c == 0xF4 && c1 >= 0x90);
+            }
             if (valid) {
                 out.append(s, i, len);
                 i += len;
@@ -67,9 +74,13 @@ public:
     void Double(const char* k, double v)
     {
         Key(k);
-        char buf[32];
-        auto r = std::to_chars(buf, buf + sizeof buf, v);
-        out.append(buf, r.ptr);
+        if (!std::isfinite(v)) {
+            out += "null"; // JSON has no NaN or infinity
+        } else {
+            char buf[32];
+            auto r = std::to_chars(buf, buf + sizeof buf, v);
+            out.append(buf, r.ptr);
+        }
         m_needComma = true;
     }
     void Ints(const char* k, std::initializer_list<long long> v)

@@ -37,10 +37,22 @@ bool ParseInt(const std::string& s, int& out)
     return true;
 }
 
+// Takes the messages of the decoding workers and drops them: a picture that
+// fails there is loaded again when its entry is added, and that load shows
+// its message once, in order, on the main thread.
+class SilentPrompt : public IUserPrompt {
+public:
+    PromptAnswer Message(const std::string&, PromptButtons, PromptIcon, const std::string&) override
+    {
+        return PromptAnswer::Cancel;
+    }
+};
+
 // Decodes the pictures of many files on every core before the entries are
 // added one by one in order: adding stays exactly as it is, only the slow
-// part (decoding, shrinking, the thumbnail) runs side by side. Reading
-// GIF and JPEG files shows no messages, so the workers never prompt.
+// part (decoding, shrinking, the thumbnail) runs side by side. The JPEG
+// reader reports a broken file in a message, so the workers run under a
+// prompt that keeps quiet.
 class PicturePrefetch {
 public:
     explicit PicturePrefetch(const std::vector<std::string>& paths)
@@ -53,6 +65,8 @@ public:
         unsigned workers = static_cast<unsigned>(std::min<size_t>(cores, m_paths.size()));
         if (workers < 2)
             return; // one picture: nothing to overlap
+        SilentPrompt silent;
+        ScopedUserPrompt quiet(silent);
         std::atomic<size_t> next{0};
         std::vector<std::thread> threads;
         for (unsigned w = 0; w < workers; ++w)

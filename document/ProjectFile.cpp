@@ -95,13 +95,23 @@ public:
         uint64_t n = Length(wide);
         if (!m_ok) return {};
         if (wide) {
-            n = Length(wide);
-            if (!m_ok || wide) return Fail();
+            // The length follows again as byte, 16 bits, 32 bits; here a
+            // 16-bit 0xFFFE is a plain length.
+            n = PlainLength();
+            if (!m_ok) return {};
             if (n > m_left / 2) return Fail();
             std::string s;
             s.reserve(static_cast<size_t>(n));
             for (uint64_t i = 0; i < n; ++i) {
-                uint16_t c = U16();
+                uint32_t c = U16();
+                if (c >= 0xD800 && c < 0xDC00 && i + 1 < n && m_left >= 2) {
+                    uint32_t low = uint32_t(m_p[0] | m_p[1] << 8);
+                    if (low >= 0xDC00 && low < 0xE000) {
+                        Skip(2);
+                        ++i;
+                        c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+                    }
+                }
                 AppendUtf8(s, c);
             }
             return s;
@@ -131,15 +141,31 @@ private:
         if (w < 0xFFFF) return w;
         return U32();
     }
-    static void AppendUtf8(std::string& s, uint16_t c)
+    uint64_t PlainLength()
     {
-        if (c < 0x80) {
+        uint8_t b = U8();
+        if (b < 0xFF) return b;
+        uint16_t w = U16();
+        if (w < 0xFFFF) return w;
+        return U32();
+    }
+    // A surrogate without its partner has no character: '?' stands for it.
+    static void AppendUtf8(std::string& s, uint32_t c)
+    {
+        if (c >= 0xD800 && c < 0xE000) {
+            s += '?';
+        } else if (c < 0x80) {
             s += char(c);
         } else if (c < 0x800) {
             s += char(0xC0 | (c >> 6));
             s += char(0x80 | (c & 0x3F));
-        } else {
+        } else if (c < 0x10000) {
             s += char(0xE0 | (c >> 12));
+            s += char(0x80 | ((c >> 6) & 0x3F));
+            s += char(0x80 | (c & 0x3F));
+        } else {
+            s += char(0xF0 | (c >> 18));
+            s += char(0x80 | ((c >> 12) & 0x3F));
             s += char(0x80 | ((c >> 6) & 0x3F));
             s += char(0x80 | (c & 0x3F));
         }

@@ -40,7 +40,8 @@ std::string ReadLastPathSetting()
 
 void CVesperAuthorDoc::ReadSettings()
 {
-    const KindInfo* info = GetKindInfo(CurrentKind() != NoKind ? CurrentKind() : m_kind);
+    const int kind = CurrentKind() != NoKind ? CurrentKind() : m_kind;
+    const KindInfo* info = GetKindInfo(kind);
     if (!info)
         return;
     const std::string section = info->section;
@@ -60,7 +61,7 @@ void CVesperAuthorDoc::ReadSettings()
     m_password = UnscramblePassword(ReadStr(category, server, "Passwd"));
 
     m_htmlName = ReadStr(ini, section, "HTMLName");
-    switch (m_kind) {
+    switch (kind) {
     case SlideShow:
     case Banner:
         m_maxTime = ReadInt(ini, section, "MaxTimebar", 0);

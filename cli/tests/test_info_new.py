@@ -53,6 +53,40 @@ class NewAndInfo(unittest.TestCase):
         self.assertEqual((it["text"], it["cell"], it["spare"], it["distortion"]), ('say "x"', [1, 2, 3, 4], [8, 9], 0.5))
         self.assertEqual(it["hotspots"], [{"x": 10, "y": 20, "title": "t", "target": "a.jpg", "link": 4, "frame": "_top"}])
 
+    def test_odd_stored_values_still_give_valid_json(self):
+        # A NaN distortion and bytes that only look like UTF-8 (an encoded
+        # surrogate, an overlong form) must not break the JSON.
+        def s(b):
+            return bytes([len(b)]) + b
+        doc = (struct.pack("<i", 0) + s(b"\xed\xa0\x80") + struct.pack("<ii", 0, -1) + s(b"") * 6
+               + struct.pack("<iii", -1, 0, 0) + s(b"\xe0\x80\x80") + struct.pack("<IIIiiiiii", 0, 0, 0, 1, 1, 1, 1, 1, 0))
+        item = (s(b"/d/") + s(b"f.jpg") + struct.pack("<iiii", 0, 0, 1, 1) + s(b"") + s(b"")
+                + struct.pack("<i4i2ii", 0, 0, 0, 0, 0, 0, 0, 1) + s(b"") + s(b"")
+                + struct.pack("<iiiii", 0, 100, 100, 0, 0) + struct.pack("<d", float("nan")))
+        p = os.path.join(self.home, "odd.vsr")
+        with open(p, "wb") as f:
+            f.write(doc + item)
+        r = subprocess.run([CLI, "--home", self.home, "info", p], capture_output=True)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        info = json.loads(r.stdout.decode("utf-8"))
+        self.assertEqual(info["browseFolder"], "\u00ed\u00a0\u0080")
+        self.assertEqual(info["imageName"], "\u00e0\u0080\u0080")
+        self.assertIsNone(info["items"][0]["distortion"])
+
+    def test_broken_picture_among_many_is_reported_once(self):
+        bindir = os.path.dirname(os.path.abspath(CLI))
+        good = os.path.join(bindir, "videoimage.jpg")
+        bad = os.path.join(self.home, "bad.jpg")
+        with open(bad, "wb") as f:
+            f.write(b"\xff\xd8\xff\xe0garbage")
+        p = os.path.join(self.home, "b.vsr")
+        r = run("new", "banner", p, good, bad, good, home=self.home)
+        self.assertEqual(r.returncode, 1)
+        lines = r.stderr.splitlines()
+        self.assertEqual(lines.count("The selected file path is invalid."), 1, r.stderr)
+        self.assertEqual(len(lines), 2, r.stderr)  # the reader's own message, then the entry's
+        self.assertFalse(os.path.exists(p))
+
     def test_many_pictures_keep_order_and_sizes(self):
         # Pictures are decoded side by side; entries must still come out in
         # command-line order, each with its own picture's size.

@@ -292,6 +292,20 @@ TEST_F(Model, NewDocumentReadsItsKindsSettings)
     EXPECT_EQ(CurrentKind(), NoKind);
 }
 
+TEST_F(Model, SettingsFollowTheCurrentKindThroughout)
+{
+    vesper::WriteFileBytes(home.dir() + "Vesper.ini",
+                           "[VesperPanorama]\r\nImagePath = /pano\r\nWidth = 300\r\nHeight = 90\r\n");
+    // The section and its kind's own keys come from the same kind.
+    CVesperAuthorDoc doc;
+    SetCurrentKind(Panorama);
+    doc.ReadSettings();
+    EXPECT_EQ(doc.m_imagePath, "/pano");
+    EXPECT_EQ(doc.m_panoramaWidth, 300);
+    EXPECT_EQ(doc.m_panoramaHeight, 90);
+    SetCurrentKind(NoKind);
+}
+
 TEST_F(Model, OptionSheetRoundTripsThroughVesperIni)
 {
     CVesperAuthorDoc doc;

@@ -128,14 +128,31 @@ TEST(ProjectFile, ReadsSixteenBitStrings)
 {
     CVesperAuthorDoc doc;
     doc.m_kind = Banner;
-    std::string bytes = WriteProjectBytes(doc);
+    const std::string plain = WriteProjectBytes(doc);
     // Field 2 (browse folder) starts at offset 4 as an empty string: replace
     // it with the wide form of "Aé" (0xFF 0xFFFE, length 2, UTF-16 LE).
     std::string wide = Str({0xFF, 0xFE, 0xFF, 0x02, 'A', 0x00, 0xE9, 0x00});
-    bytes = bytes.substr(0, 4) + wide + bytes.substr(5);
+    std::string bytes = plain.substr(0, 4) + wide + plain.substr(5);
     CVesperAuthorDoc back;
     ASSERT_TRUE(ReadProjectBytes(bytes, back));
     EXPECT_EQ(back.m_browseFolder, "A\xC3\xA9");
+
+    // After the wide marker the length scheme holds no second marker: a
+    // 16-bit 0xFFFE is a length. Surrogate pairs join into one character,
+    // a lone surrogate becomes '?'.
+    std::string longWide = Str({0xFF, 0xFE, 0xFF, 0xFF, 0xFE, 0xFF});
+    for (int i = 0; i < 0xFFFE; ++i)
+        longWide += Str({'w', 0x00});
+    struct Row { std::string field; std::string text; } rows[] = {
+        {longWide, std::string(0xFFFE, 'w')},
+        {Str({0xFF, 0xFE, 0xFF, 0x03, 0x3D, 0xD8, 0x00, 0xDE, 'x', 0x00}), "\xF0\x9F\x98\x80x"},
+        {Str({0xFF, 0xFE, 0xFF, 0x02, 0x00, 0xDC, 0x3D, 0xD8}), "??"},
+    };
+    for (const Row& r : rows) {
+        CVesperAuthorDoc d;
+        ASSERT_TRUE(ReadProjectBytes(plain.substr(0, 4) + r.field + plain.substr(5), d)) << r.text.size();
+        EXPECT_EQ(d.m_browseFolder, r.text);
+    }
 }
 
 TEST(ProjectFile, EveryTruncationFailsAndLeavesTheDocumentAlone)
