@@ -44,13 +44,39 @@ std::string ProgramDir()
 
 void SetProgramDir(const std::string& dir) { g_programDirOverride = WithTrailingSlash(dir); }
 
+// True when `dir` is a real folder (not a link) of ours that nobody else
+// can write to; a folder of ours with looser permissions is tightened.
+static bool IsPrivateDir(const std::string& dir)
+{
+    // Without the trailing "/": lstat of "link/" would follow the link.
+    std::string path = dir.size() > 1 && dir.back() == '/' ? dir.substr(0, dir.size() - 1) : dir;
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid())
+        return false;
+    if ((st.st_mode & 0077) != 0 && chmod(path.c_str(), 0700) != 0)
+        return false;
+    return true;
+}
+
 std::string TempDir()
 {
+    static std::string fallback; // this run's own folder when the usual one is not ours
+    if (!fallback.empty())
+        return fallback;
     const char* tmp = std::getenv("TMPDIR");
     std::string base = (tmp && *tmp) ? WithTrailingSlash(tmp) : std::string("/tmp/");
     std::string dir = base + "vesper-" + UserName() + "/";
     mkdir(dir.c_str(), 0700);
-    return dir;
+    if (IsPrivateDir(dir))
+        return dir;
+    // Someone else made the predictable name first (or it is a link): the
+    // preview empties and fills this folder, so never use one we don't own.
+    std::string pattern = base + "vesper-" + UserName() + "-XXXXXX";
+    if (char* made = mkdtemp(pattern.data()))
+        fallback = std::string(made) + "/";
+    else
+        fallback = dir;
+    return fallback;
 }
 
 std::string WithTrailingSlash(const std::string& dir)

@@ -3,6 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace vesper;
 
 TEST(TextFile, CrLfConversionsAreTextModeWriteAndRead)
@@ -41,4 +48,27 @@ TEST(Paths, SplitAndTrailingSlash)
     EXPECT_EQ(WithTrailingSlash("/a"), "/a/");
     EXPECT_EQ(WithTrailingSlash("/a/"), "/a/");
     EXPECT_EQ(WithTrailingSlash(""), "");
+}
+
+TEST(Paths, TempDirIsPrivateAndNeverSomeoneElsesLink)
+{
+    char base[] = "/tmp/vesper-paths-XXXXXX";
+    ASSERT_NE(mkdtemp(base), nullptr);
+    setenv("TMPDIR", base, 1);
+    // The predictable name already exists as a link to a folder open to all.
+    std::string target = std::string(base) + "/elsewhere";
+    ASSERT_EQ(mkdir(target.c_str(), 0777), 0);
+    std::string predictable = std::string(base) + "/vesper-" + getpwuid(getuid())->pw_name;
+    ASSERT_EQ(symlink(target.c_str(), predictable.c_str()), 0);
+
+    std::string dir = TempDir();
+    EXPECT_NE(dir, predictable + "/");
+    struct stat st;
+    ASSERT_EQ(lstat(dir.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0077, 0u);
+    EXPECT_EQ(dir.compare(0, std::strlen(base), base), 0);
+    EXPECT_EQ(TempDir(), dir); // one folder for the whole run
+    unsetenv("TMPDIR");
+    std::filesystem::remove_all(base);
 }
