@@ -137,9 +137,12 @@ bool CIniFile::WriteInt(const std::string& section, const std::string& key, int 
 
 bool CIniFile::WriteDouble(const std::string& section, const std::string& key, double value)
 {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%f", value);
-    return WriteString(section, key, buf);
+    // "%f" of a large value is long: size the text instead of cutting it.
+    int n = std::snprintf(nullptr, 0, "%f", value);
+    std::string text(n > 0 ? static_cast<size_t>(n) : 0, '\0');
+    if (n > 0)
+        std::snprintf(text.data(), text.size() + 1, "%f", value);
+    return WriteString(section, key, text);
 }
 
 std::string VesperIniPath() { return vesper::ProgramDir() + "Vesper.ini"; }

@@ -446,7 +446,10 @@ void CVesperAuthorDoc::ReverseItems()
     std::reverse(m_items.begin(), m_items.end());
     std::reverse(m_timeSliders.begin(), m_timeSliders.end());
     std::reverse(m_includeBoxes.begin(), m_includeBoxes.end());
-    m_current = GetItemCount() - m_current - 1;
+    // Only a selected entry is mirrored; a selection value read from a file
+    // that names no entry stays as it is (and cannot overflow here).
+    if (IsValidIndex(m_current))
+        m_current = GetItemCount() - m_current - 1;
     UpdateAllViews(HintItems);
 }
 

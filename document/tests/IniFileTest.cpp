@@ -50,6 +50,10 @@ TEST(IniFile, NumbersConvertAsTheCLibraryDoes)
     double d = 0;
     EXPECT_TRUE(ini.GetDouble("VesperPanorama", "Distortion", d));
     EXPECT_DOUBLE_EQ(d, 0.927);
+    // A large value is written whole, not cut to a buffer.
+    ini.WriteDouble("VesperPanorama", "Distortion", 1e100);
+    EXPECT_TRUE(ini.GetDouble("VesperPanorama", "Distortion", d));
+    EXPECT_DOUBLE_EQ(d, 1e100);
 
     ini.m_lines = Lines({"[S]", "A =   42abc", "B = x"});
     int a = 0, b = 7;

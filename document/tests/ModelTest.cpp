@@ -228,6 +228,13 @@ TEST_F(Model, RemoveAndReverseKeepSelectionRules)
     doc.ReverseItems();
     EXPECT_EQ(doc.m_current, 4);
     EXPECT_EQ(doc.m_timeSliders[4].pos, 9); // sliders travel with their entries
+    // A selection read from a file that names no entry is left alone.
+    for (int none : {-1, INT32_MIN}) {
+        doc.m_current = none;
+        doc.ReverseItems();
+        EXPECT_EQ(doc.m_current, none);
+    }
+    doc.m_current = 4;
 
     doc.InsertItem(dir, "a3.jpg", 1);
     EXPECT_EQ(doc.m_current, 1);
