@@ -432,11 +432,12 @@ bool CVesperAuthorDoc::OnOpenDocument(const std::string& path)
         if (!LoadEntryPicture(*item))
             vesper::ShowMessage("The selected file path is invalid.");
 
-    // Times are brought into the range the document holds while reading;
-    // the sliders then take the range of the kind's settings.
+    // The kind's settings come first, so that times are kept within the
+    // range the user set (a fresh document's 0..60 would cut a stored 90
+    // under a maximum of 120).
+    FinishOpening();
     for (size_t i = 0; i < m_items.size(); ++i)
         m_items[i]->m_time = ClampTime(m_items[i]->m_time);
-    FinishOpening();
     for (size_t i = 0; i < m_items.size(); ++i) {
         m_timeSliders[i].min = m_minTime;
         m_timeSliders[i].max = m_maxTime;

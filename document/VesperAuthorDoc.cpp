@@ -431,6 +431,8 @@ void CVesperAuthorDoc::RemoveItem(int i)
         m_includeBoxes.erase(m_includeBoxes.begin() + i);
     if (m_viewItem == i)
         m_viewItem = -1;
+    else if (m_viewItem > i)
+        --m_viewItem; // keeps pointing at the same entry
     m_current = m_items.empty() ? -1 : std::max(m_current - 1, 0);
     UpdateAllViews(HintItems);
     if (m_items.empty()) {

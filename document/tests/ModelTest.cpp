@@ -356,3 +356,41 @@ TEST(Commands, EnablingFollowsTheKind)
     EXPECT_FALSE(GetCommandState(nullptr, ID_PUBLISH).enabled);
     SetCurrentKind(NoKind);
 }
+
+TEST_F(Model, OpeningKeepsTimesWithinTheKindsRange)
+{
+    vesper::WriteFileBytes(home.dir() + "Vesper.ini",
+                           "[ShowWindow]\r\nMaxTimebar = 120\r\nMinTimebar = 5\r\n");
+    std::string dir = Files({"a.jpg", "b.jpg", "c.jpg"});
+    CVesperAuthorDoc doc;
+    doc.OnNewDocument(SlideShow);
+    for (const char* f : {"a.jpg", "b.jpg", "c.jpg"})
+        doc.AddItem(dir, f);
+    doc.m_items[0]->m_time = 90;
+    doc.m_items[1]->m_time = 150;
+    doc.m_items[2]->m_time = 1;
+    ASSERT_TRUE(doc.OnSaveDocument(home.dir() + "t.vsr"));
+
+    CVesperAuthorDoc back;
+    ASSERT_TRUE(back.OnOpenDocument(home.dir() + "t.vsr"));
+    EXPECT_EQ(back.m_items[0]->m_time, 90);
+    EXPECT_EQ(back.m_items[1]->m_time, 120);
+    EXPECT_EQ(back.m_items[2]->m_time, 5);
+    EXPECT_EQ(back.m_timeSliders[0].pos, 90);
+    EXPECT_EQ(back.m_timeSliders[1].max, 120);
+}
+
+TEST_F(Model, RemovingAnEarlierEntryKeepsThePanoramaEntry)
+{
+    std::string dir = Files({"a.jpg", "b.jpg", "c.jpg"});
+    CVesperAuthorDoc doc;
+    doc.OnNewDocument(Panorama);
+    for (const char* f : {"a.jpg", "b.jpg", "c.jpg"})
+        doc.AddItem(dir, f);
+    doc.m_viewItem = 2;
+    doc.RemoveItem(0);
+    EXPECT_EQ(doc.m_viewItem, 1);
+    EXPECT_EQ(doc.GetItemFile(doc.m_viewItem), "c.jpg");
+    doc.RemoveItem(1);
+    EXPECT_EQ(doc.m_viewItem, -1);
+}
