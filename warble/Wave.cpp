@@ -8,12 +8,15 @@
 #include <QFile>
 #include <QFileDialog>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using warble::Bytes;
 
@@ -38,13 +41,26 @@ std::shared_ptr<unsigned char> MapFile(int fd, std::size_t length)
                                           [length](unsigned char* q) { munmap(q, length); });
 }
 
+// Creates or overwrites `name` with exactly `data[0..n)`. The file is cut to
+// size only after the write: `data` may be a mapping of that very file (a
+// sound saved onto itself), which truncating first would empty under us.
 bool WriteWholeFile(const std::string& name, const unsigned char* data, std::size_t n)
 {
-    std::FILE* f = std::fopen(name.c_str(), "wb");
-    if (!f)
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
         return false;
-    const bool ok = std::fwrite(data, 1, n, f) == n;
-    return std::fclose(f) == 0 && ok;
+    bool ok = true;
+    for (std::size_t done = 0; ok && done < n;) {
+        const ssize_t put = ::write(fd, data + done, n - done);
+        if (put > 0)
+            done += std::size_t(put);
+        else if (put < 0 && errno == EINTR)
+            continue;
+        else
+            ok = false;
+    }
+    ok = ok && ::ftruncate(fd, off_t(n)) == 0;
+    return ::close(fd) == 0 && ok;
 }
 
 } // namespace

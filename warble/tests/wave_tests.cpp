@@ -91,6 +91,9 @@ TEST_F(WaveTest, LongFileSavedUnchangedAndConverted)
     EXPECT_EQ(ReadFile(Path("long-copy.wav")), wav);
     ASSERT_EQ(w.SaveAs(Path("long.gsm")), 1);
     EXPECT_EQ(ReadFile(Path("long.gsm")).size(), 8000u * 70 / 160 * 33);
+    // Saved onto the very file it was loaded from: the bytes stay, no fault.
+    ASSERT_EQ(w.SaveAs(Path("long.wav")), 1);
+    EXPECT_EQ(ReadFile(Path("long.wav")), wav);
 }
 
 TEST_F(WaveTest, StereoAt22050SavedAsGsm)
