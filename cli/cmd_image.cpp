@@ -18,13 +18,18 @@ int CmdImage(CliContext& ctx)
     if (ImageTypeOfName(out) == ImageUnknown)
         return Usage("image IN OUT  (OUT ends in .bmp, .gif or .jpg)");
 
+    // The readers and writers show their own message for most failures;
+    // a line of ours is added only where they stay silent.
+    const int shownBefore = ctx.prompt.messageCount;
     CPixDib picture;
     if (!picture.Load(in)) {
-        std::fprintf(stderr, "vesper-cli: cannot load the picture \"%s\"\n", in.c_str());
+        if (ctx.prompt.messageCount == shownBefore)
+            std::fprintf(stderr, "vesper-cli: cannot load the picture \"%s\"\n", in.c_str());
         return kExitFailed;
     }
     if (!picture.SaveAs(out)) {
-        std::fprintf(stderr, "vesper-cli: cannot write \"%s\"\n", out.c_str());
+        if (ctx.prompt.messageCount == shownBefore)
+            std::fprintf(stderr, "vesper-cli: cannot write \"%s\"\n", out.c_str());
         return kExitFailed;
     }
     return kExitOk;

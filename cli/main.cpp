@@ -42,7 +42,9 @@ int main(int argc, char** argv)
 {
     int i = 1;
     while (i < argc && std::strcmp(argv[i], "--home") == 0) {
-        if (i + 1 >= argc)
+        // An empty DIR names no folder: falling back to the default one
+        // would write the page files somewhere the caller did not mean.
+        if (i + 1 >= argc || argv[i + 1][0] == '\0')
             return MainUsage();
         SetProgramDir(argv[i + 1]);
         i += 2;

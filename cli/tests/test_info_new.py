@@ -109,6 +109,11 @@ class NewAndInfo(unittest.TestCase):
         bad = os.path.join(self.home, "bad.vsr")
         with open(bad, "wb") as f:
             f.write(b"\x00\x00")
+        bad_bmp = os.path.join(self.home, "bad.bmp")
+        with open(bad_bmp, "wb") as f:
+            f.write(b"BM" + b"x" * 60)
+        out_bmp = os.path.join(self.home, "out.bmp")
+        missing_gif = os.path.join(self.home, "missing.gif")
         cases = [
             (("info", bad), 1, "Unexpected file format.\n"),
             (("info", os.path.join(self.home, "none.vsr")), 1, "Failed to open document.\n"),
@@ -116,7 +121,11 @@ class NewAndInfo(unittest.TestCase):
              'You choosed an invalid project file.\nPlease choose a file whose extension is "vsr".\n'),
             (("new", "slideshow", os.path.join(self.home, "m.vsr"), os.path.join(self.home, "missing.jpg")), 1,
              "The selected file path is invalid.\n"),
+            # The reader's own message alone; a silent reader gets a line of ours.
+            (("image", bad_bmp, out_bmp), 1, "Read error 1\n"),
+            (("image", missing_gif, out_bmp), 1, 'vesper-cli: cannot load the picture "%s"\n' % missing_gif),
             (("info",), 2, None),
+            (("--home", "", "info", bad), 2, None),
             (("new", "carousel", "x.vsr"), 2, None),
             (("frobnicate",), 2, None),
         ]
