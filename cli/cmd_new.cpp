@@ -126,6 +126,10 @@ int CmdNew(CliContext& ctx)
                 return Usage(kUsage);
             haveTime = true;
             ++i;
+        } else if (ctx.args[i].size() > 2 && ctx.args[i].compare(0, 2, "--") == 0) {
+            // A mistyped option would otherwise become an entry ("./--x"
+            // still names such a file).
+            return Usage(kUsage);
         } else {
             files.push_back(ctx.args[i]);
         }

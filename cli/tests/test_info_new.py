@@ -127,6 +127,7 @@ class NewAndInfo(unittest.TestCase):
             (("info",), 2, None),
             (("--home", "", "info", bad), 2, None),
             (("new", "carousel", "x.vsr"), 2, None),
+            (("new", "banner", os.path.join(self.home, "m.vsr"), "--tme", "5"), 2, None),
             (("frobnicate",), 2, None),
         ]
         for args, status, err in cases:
