@@ -283,6 +283,12 @@ void CMainFrame::CreateActions()
     MakeAction(ID_CLOSE_HTML, tr("Close"), tr("Close\nClsoe"), "closehtml", doc(ID_CLOSE_HTML));
     MakeAction(ID_ORIGINAL_SIZE, tr("Original size"), tr("Original size\nOriginal size"), "", doc(ID_ORIGINAL_SIZE));
     MakeAction(ID_REVERSE_MOTION, tr("Reverse motion"), tr("Reverse motion\nReverse motion"), "", doc(ID_REVERSE_MOTION));
+
+    // The accelerator table belongs to the window: its keys work whichever
+    // toolbars and menus are shown at the time.
+    for (int id : {int(ID_FILE_NEW), int(ID_FILE_OPEN), int(ID_FILE_SAVE), int(ID_EDIT_CUT), int(ID_EDIT_COPY),
+                   int(ID_EDIT_PASTE)})
+        addAction(m_actions[id]);
 }
 
 void CMainFrame::CreateToolBars()

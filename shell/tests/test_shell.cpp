@@ -95,6 +95,19 @@ struct Shell {
     }
 };
 
+// A pane that takes the clipboard commands from the frame, as the text views do.
+class EditPane : public QWidget {
+    Q_OBJECT
+public:
+    EditPane() { setFocusPolicy(Qt::StrongFocus); }
+    QStringList calls;
+public slots:
+    void cut() { calls << "cut"; }
+    void copy() { calls << "copy"; }
+    void paste() { calls << "paste"; }
+    void undo() { calls << "undo"; }
+};
+
 } // namespace
 
 class ShellTest : public QObject {
@@ -446,6 +459,33 @@ private slots:
         QVERIFY(s.frame().statusBar()->isHidden());
         s.action(kStatusBar)->trigger();
         QVERIFY(!s.frame().statusBar()->isHidden());
+    }
+
+    // The accelerators keep working with the toolbars hidden.
+    void acceleratorsWithoutToolbars()
+    {
+        Shell s;
+        QVERIFY(s.Start());
+        s.New(SlideShow);
+        auto* pane = new EditPane;
+        s.frame().ProjectWindow()->SetPanes(new QWidget, pane);
+        s.frame().show();
+        s.frame().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&s.frame()));
+        s.action(kToolbar)->trigger();
+        QVERIFY(s.frame().ToolBar(CMainFrame::StandardBar)->isHidden());
+        pane->setFocus();
+        QTRY_VERIFY(pane->hasFocus());
+        const QKeyCombination keys[] = {Qt::CTRL | Qt::Key_X, Qt::SHIFT | Qt::Key_Delete, Qt::CTRL | Qt::Key_C,
+                                        Qt::CTRL | Qt::Key_Insert, Qt::CTRL | Qt::Key_V, Qt::SHIFT | Qt::Key_Insert,
+                                        Qt::CTRL | Qt::Key_Z, Qt::ALT | Qt::Key_Backspace};
+        for (QKeyCombination k : keys)
+            QTest::keyClick(pane, k.key(), k.keyboardModifiers());
+        QCOMPARE(pane->calls, (QStringList{"cut", "cut", "copy", "copy", "paste", "paste", "undo", "undo"}));
+        // New with a project open asks the Close Project question.
+        s.answer = CCloseProjectDlg::Cancel;
+        QTest::keyClick(pane, Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(s.asked, 1);
     }
 
     void closingWritesLastSettings()
