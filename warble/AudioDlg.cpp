@@ -157,11 +157,6 @@ void CAudioDlg::OnDestroy()
         m_wave->Stop();
 }
 
-QString CAudioDlg::InfoText() const
-{
-    return m_infoEdit->toPlainText();
-}
-
 void CAudioDlg::SetInfo(const std::string& text)
 {
     // The box keeps the library's CR LF texts; a plain-text box breaks on LF.

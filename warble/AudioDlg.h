@@ -10,6 +10,7 @@
 #include "warble/WarbleExport.h"
 
 #include <QFileDialog>
+#include <QPlainTextEdit>
 #include <QString>
 #include <QStringList>
 
@@ -18,7 +19,6 @@
 
 class CWave;
 class QCheckBox;
-class QPlainTextEdit;
 
 // File dialog flags, numbered as the original platform numbered them. Those
 // without a meaning here are accepted and ignored.
@@ -46,18 +46,18 @@ public:
     void OnDestroy();
 
     // The state, for the caller.
-    QString InfoText() const;
+    QString InfoText() const { return m_infoEdit->toPlainText(); }
     QString LastPath() const { return m_lastPath; }
     CWave* Wave() const { return m_wave.get(); }
     QCheckBox* PreviewCheck() const { return m_previewCheck; }
     QCheckBox* LoopCheck() const { return m_loopCheck; }
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    void done(int result) override;
+    WARBLE_LOCAL void showEvent(QShowEvent* event) override;
+    WARBLE_LOCAL void done(int result) override;
 
 private:
-    void SetInfo(const std::string& text);
+    WARBLE_LOCAL void SetInfo(const std::string& text);
 
     QString m_lastPath;
     QPlainTextEdit* m_infoEdit = nullptr;
@@ -75,4 +75,5 @@ private:
 WARBLE_API std::string AudioFileOpen(const std::string& name);
 
 // "description|patterns|...||" -> Qt name filters ("Audables (*.wav *.gsm)").
-WARBLE_API QStringList AudioFilterList(const char* filter);
+// Inside the library only.
+WARBLE_LOCAL QStringList AudioFilterList(const char* filter);

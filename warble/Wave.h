@@ -77,10 +77,10 @@ private:
 
     // Bytes of the RIFF image in m_wavData: the file for a WAV source, the
     // converted image otherwise.
-    std::size_t WavSize() const;
-    warble::WaveInfo WavHeader() const;
-    void Adopt(std::shared_ptr<unsigned char>& slot, warble::Bytes&& bytes);
-    int PlayRecording();
+    WARBLE_LOCAL std::size_t WavSize() const;
+    WARBLE_LOCAL warble::WaveInfo WavHeader() const;
+    WARBLE_LOCAL void Adopt(std::shared_ptr<unsigned char>& slot, warble::Bytes&& bytes);
+    WARBLE_LOCAL int PlayRecording();
 
     SRCTYPE m_srcType = SRC_NONE;
     unsigned m_fileLength = 0;

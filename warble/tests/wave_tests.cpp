@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <cstdlib>
+#include <dlfcn.h>
 #include <sys/wait.h>
 
 using fixtures::Bytes;
@@ -235,6 +236,22 @@ TEST(GsmExports, CodecStateAndRepacking)
     EXPECT_EQ(0, std::memcmp(back, pair.data(), 66));
 }
 
+TEST(Exports, OnlyTheLibraryInterfaceIsVisible)
+{
+    // The listed members, private conversions included, are exported; the
+    // library's own helpers are not.
+    for (const char* name : {"GSMcreate", "GSMencode", "GSMdecode", "GSMdestroy", "GSM2WAV", "WAV2GSM",
+                             "_ZN5CWave8AllocMemEm", "_ZN5CWave6AU2WAVEv", "_ZN5CWave8WAV49GSMEv",
+                             "_ZN5CWave7SetMonoEmiPh", "_ZN9CAudioDlg10OnInitDoneEv"})
+        EXPECT_NE(dlsym(RTLD_DEFAULT, name), nullptr) << name;
+    for (const char* name : {"_ZNK5CWave7WavSizeEv", "_ZNK5CWave9WavHeaderEv", "_ZN5CWave13PlayRecordingEv",
+                             "_ZN5CWave5AdoptERSt10shared_ptrIhEOSt6vectorIhSaIhEE",
+                             "_Z15AudioFilterListPKc", "_ZN9CAudioDlg9showEventEP10QShowEvent",
+                             "_ZN9CAudioDlg4doneEi", "_ZNK9CAudioDlg8InfoTextEv",
+                             "_ZN9CAudioDlg7SetInfoERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE"})
+        EXPECT_EQ(dlsym(RTLD_DEFAULT, name), nullptr) << name;
+}
+
 TEST_F(WaveTest, DialogInformationBox)
 {
     const std::string wav = Write("info.wav", fixtures::Pcm16Wav(fixtures::Sine(11025, 2, 22050), 2, 22050));
@@ -278,11 +295,16 @@ TEST_F(WaveTest, DialogPreviewAndLoopReloadTheSelection)
 
 TEST(AudioDialog, FilterListForQt)
 {
-    EXPECT_EQ(AudioFilterList("Audables (*.wav;*.gsm)|*.wav; *.gsm|Windows wave (*.wav)|*.wav|"
-                              "gsm sounds (*.gsm)|*.gsm||"),
+    CAudioDlg dlg(1, "gsm", "", 0,
+                  "Audables (*.wav;*.gsm)|*.wav; *.gsm|Windows wave (*.wav)|*.wav|"
+                  "gsm sounds (*.gsm)|*.gsm||",
+                  nullptr);
+    EXPECT_EQ(dlg.nameFilters(),
               QStringList({"Audables (*.wav *.gsm)", "Windows wave (*.wav)", "gsm sounds (*.gsm)"}));
-    EXPECT_TRUE(AudioFilterList("").isEmpty());
-    EXPECT_TRUE(AudioFilterList(nullptr).isEmpty());
+    // No filter at all keeps the file dialog's own.
+    const QStringList plain = QFileDialog().nameFilters();
+    EXPECT_EQ(CAudioDlg(1, "gsm", "", 0, "", nullptr).nameFilters(), plain);
+    EXPECT_EQ(CAudioDlg(1, "gsm", "", 0, nullptr, nullptr).nameFilters(), plain);
 }
 
 TEST(AudioDialog, CancelYieldsNothingAndOpenLoadsNothing)
