@@ -160,8 +160,13 @@ void CAuthorApp::InstallJobs()
     });
     CFtpClient::SetPumpCallback([] { QCoreApplication::processEvents(); });
     m_frame->SetCommandHandler(ID_PREVIEW, [this] {
-        if (m_doc)
-            vesper::CPreviewJob(*m_doc).OnPreview(true);
+        if (!m_doc)
+            return;
+        // The job lets windows paint while it copies; the window takes no
+        // input meanwhile, so the project cannot be closed under the job.
+        m_frame->setEnabled(false);
+        vesper::CPreviewJob(*m_doc).OnPreview(true);
+        m_frame->setEnabled(true);
     });
 }
 
