@@ -114,7 +114,7 @@ int CWave::LoadFromDisk(const std::string& name)
     const SRCTYPE type = warble::FileTypeOf(name);
     if (type == SRC_NONE)
         return 0;
-    std::FILE* f = std::fopen(name.c_str(), "rb");
+    std::FILE* f = warble::OpenForReading(name);
     if (!f)
         return 0;
     struct stat st {};

@@ -9,7 +9,9 @@
 #include <cstring>
 #include <memory>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 extern "C" {
 #include <gsm.h>
@@ -181,16 +183,27 @@ WaveInfo ReadWaveHeader(const std::uint8_t* data, std::size_t available, std::ui
     return info;
 }
 
+std::FILE* OpenForReading(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    std::FILE* f = ::fdopen(fd, "rb");
+    if (!f)
+        ::close(fd);
+    return f;
+}
+
 WaveInfo ReadWaveFileHeader(const std::string& path)
 {
     WaveInfo info;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::FILE* f = OpenForReading(path);
     if (!f)
         return info;
     std::uint8_t head[kHeaderProbeSize];
     const std::size_t got = std::fread(head, 1, sizeof head, f);
     struct stat st {};
-    const bool sized = fstat(fileno(f), &st) == 0;
+    const bool sized = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
     std::fclose(f);
     if (got < sizeof head || !sized)
         return info;

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,9 @@ SRCTYPE FileTypeOf(const std::string& name);
 // whole file (>= available) that the data size is clipped to.
 WaveInfo ReadWaveHeader(const std::uint8_t* data, std::size_t available,
                         std::uint64_t fileLength);
+// Opens a file for reading without waiting on a pipe that has no writer;
+// null when it cannot be opened.
+std::FILE* OpenForReading(const std::string& path);
 // The header from the first 128 bytes of a file; a shorter file has none.
 WaveInfo ReadWaveFileHeader(const std::string& path);
 

@@ -14,6 +14,7 @@
 
 #include <cstdlib>
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 using fixtures::Bytes;
@@ -67,6 +68,9 @@ TEST_F(WaveTest, LoadFromDiskKeepsTheFileByType)
     EXPECT_EQ(missing.LoadFromDisk(Path("absent.wav")), 0);
     EXPECT_EQ(missing.Open(Path("absent.gsm")), 0);
     EXPECT_EQ(missing.IsLoaded(), 0);
+    // A pipe with no writer is refused at once instead of waited on.
+    ASSERT_EQ(mkfifo(Path("pipe.wav").c_str(), 0600), 0);
+    EXPECT_EQ(missing.LoadFromDisk(Path("pipe.wav")), 0);
 }
 
 TEST_F(WaveTest, SaveAsWavOfAWavWritesTheFileUnchanged)
@@ -291,6 +295,13 @@ TEST_F(WaveTest, DialogPreviewAndLoopReloadTheSelection)
     dlg.LoopCheck()->click();
     EXPECT_TRUE(dlg.InfoText().contains("SampleRate : 11025"));
     EXPECT_EQ(dlg.Wave()->FileLength(), 44u + 11025 * 2);
+
+    // Selecting a pipe with no writer neither waits for it nor plays it.
+    const std::string pipe = Path("pipe.gsm");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    emit dlg.currentChanged(QString::fromStdString(pipe));
+    EXPECT_EQ(dlg.InfoText().toStdString(), pipe);
+    EXPECT_EQ(dlg.Wave()->IsLoaded(), 0);
 }
 
 TEST(AudioDialog, FilterListForQt)
@@ -339,6 +350,8 @@ TEST_F(WaveTest, CliConvert)
     EXPECT_EQ(run("'" + in + "'"), 2) << "usage";
     EXPECT_EQ(run("'" + Path("none.wav") + "' '" + Path("x.gsm") + "'"), 1);
     EXPECT_EQ(run("'" + in + "' '" + Path("x.au") + "'"), 1);
+    ASSERT_EQ(mkfifo(Path("pipe.wav").c_str(), 0600), 0);
+    EXPECT_EQ(run("'" + Path("pipe.wav") + "' '" + Path("p.gsm") + "'"), 1);
 }
 #endif
 
