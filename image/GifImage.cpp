@@ -491,14 +491,14 @@ const uint8_t* UnpackRow(const CImageData& image, int row, uint8_t* buffer)
 int CGifImage::Write(const std::string& name)
 {
     const std::string& file = UseName(name);
-    if (!HasPixels())
+    const int bpp = m_bitsPerPixel;
+    // Refused before the file is created, so that a picture GIF cannot hold
+    // never empties an existing file of that name.
+    if (!HasPixels() || bpp >= 9)
         return 0;
     std::vector<char> ioBuffer(1 << 16);   // outlives the stream below
     FilePtr f(std::fopen(file.c_str(), "wb"));
     if (!f)
-        return 0;
-    const int bpp = m_bitsPerPixel;
-    if (bpp >= 9)
         return 0;
     auto enc = std::unique_ptr<LzwEncoder>(new (std::nothrow) LzwEncoder);
     std::unique_ptr<uint8_t[]> rowBuffer(new (std::nothrow) uint8_t[size_t(m_width) + 1]);

@@ -523,6 +523,30 @@ TEST(Gif, DefectiveFilesNeverCrash)
     EXPECT_GT(j.m_badCodes, 0);
 }
 
+TEST_F(PromptFixture, GifFailuresAreQuietAndKeepExistingFiles)
+{
+    // A true-colour picture is refused before the file is opened: a file of
+    // that name keeps its bytes.
+    const std::string kept = TempFile("kept.gif");
+    const Bytes old = MakeGif(3, 2, false, -1);
+    WriteFile(kept, old);
+    CGifImage colour;
+    ASSERT_TRUE(colour.Create(3, 2, 24, -1));
+    EXPECT_EQ(colour.Write(kept), 0);
+    EXPECT_EQ(ReadFile(kept), old);
+    CPixDib pix;
+    ASSERT_TRUE(pix.Create(3, 2, 24));
+    EXPECT_EQ(pix.SaveAs(kept), 0);
+    EXPECT_EQ(ReadFile(kept), old);
+
+    CGifImage gif;
+    ASSERT_TRUE(gif.Create(64, 64, 8, -1));
+    EXPECT_EQ(gif.Write(TempFile("no-such-folder/x.gif")), 0);
+    EXPECT_EQ(gif.Write("/dev/full"), 0);   // every write falls short
+    EXPECT_EQ(CGifImage().Read(TempFile("absent.gif")), 0);
+    EXPECT_TRUE(prompt.messages.empty());
+}
+
 // ---- the picture object ----
 
 TEST(PixDib, NamesDispatchOnTheLastThreeLetters)
@@ -759,6 +783,31 @@ TEST_F(PromptFixture, PcxDepthsAndDefects)
         EXPECT_FALSE(CPixDib().Load(TempFile(r.name))) << r.name;
         EXPECT_EQ(prompt.messages, r.messages) << r.name;
     }
+    // A missing trailing palette: the plain reader names the fault and
+    // fails; the buffered one (the picture object's) goes on with black.
+    Bytes noPalette = PcxHeader(8, 1, 3, 2, 4);
+    for (int i = 0; i < 8; ++i)
+        noPalette.push_back(uint8_t(i + 1));
+    Bytes badMarker = noPalette;
+    badMarker.push_back(11);
+    badMarker.insert(badMarker.end(), 768, 200);
+    struct PaletteRow { const char* name; Bytes bytes; const char* message; } palettes[] = {
+        {"no_palette.pcx", noPalette, "Error seeking a palette!"},
+        {"bad_marker.pcx", badMarker, "Error reading palette!"},
+    };
+    for (const PaletteRow& r : palettes) {
+        WriteFile(TempFile(r.name), r.bytes);
+        prompt.messages.clear();
+        CPixPcx plainReader;
+        EXPECT_FALSE(plainReader.Read(TempFile(r.name), 0)) << r.name;
+        EXPECT_EQ(prompt.messages, std::vector<std::string>{r.message}) << r.name;
+        prompt.messages.clear();
+        CPixDib black;
+        ASSERT_TRUE(black.Load(TempFile(r.name))) << r.name;
+        EXPECT_TRUE(prompt.messages.empty()) << r.name;
+        EXPECT_EQ(black.GetPaletteEntries()[200].red + black.GetPaletteEntries()[1].green, 0) << r.name;
+    }
+
     prompt.messages.clear();
     CPixPcx unbuffered;
     WriteFile(TempFile("short.pcx"), Bytes(20, 10));
@@ -844,6 +893,10 @@ TEST_F(PromptFixture, JpegGreyColourQualityAndErrors)
     EXPECT_FALSE(prompt.messages[0].empty());
     EXPECT_EQ(bad.Read(TempFile("absent.jpg")), 0);
     EXPECT_EQ(prompt.messages.size(), 1u);
+    // A write that falls short is the library's error: box and 0.
+    EXPECT_EQ(writer.Write("/dev/full"), 0);
+    ASSERT_EQ(prompt.captions.size(), 2u);
+    EXPECT_EQ(prompt.captions[1], "JPEG Error");
 }
 
 TEST(Jpeg, ShrunkEntryKeepsExactSizes)
