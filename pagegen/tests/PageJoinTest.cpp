@@ -62,6 +62,26 @@ TEST_F(JoinTest, MissingFragmentLeavesTemplateAndLineFeeds)
     EXPECT_TRUE(m_prompt.messages.empty());
 }
 
+TEST_F(JoinTest, ReadErrorEndsOnlyThatFilesCopy)
+{
+    // A folder opens for reading but every read fails.
+    std::filesystem::create_directory(m_dir + "dir.tmp");
+    std::filesystem::create_directory(m_dir + "dir.sam");
+    Put("x.sam", "<html>\r\n");
+    Put("x.tmp", "frag");
+
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(JoinPage("x.sam", "dir.tmp", "page.html"));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Read error"), std::string::npos);
+    EXPECT_EQ(ReadBytes("page.html"), "<html>\r\n\r\n\r\n\r\n");
+
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(JoinPage("dir.sam", "x.tmp", "page.html"));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Read error"), std::string::npos);
+    EXPECT_EQ(ReadBytes("page.html"), "\r\n\r\n\r\nfrag");
+    EXPECT_TRUE(m_prompt.messages.empty());
+}
+
 TEST_F(JoinTest, OutputThatCannotBeOpenedStopsEverything)
 {
     Put("x.tmp", "frag");

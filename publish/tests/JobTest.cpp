@@ -836,6 +836,19 @@ TEST_F(JobTest, PreviewFailuresShowTheirMessagesAndOpenNothing)
     }
 }
 
+TEST_F(JobTest, PreviewPageThatCannotBeOpenedIsReported)
+{
+    auto doc = NewProject(Banner);
+    WritePicture("one.jpg");
+    AddEntry(*doc, "one.jpg", 3);
+    // A folder in the page's place survives the clearing and blocks the page.
+    fs::create_directories(PreviewFolder() + "vbanner.html");
+    EXPECT_FALSE(CPreviewJob(*doc).OnPreview());
+    EXPECT_EQ(prompt.Messages(), V{"Can not fine the html file. : \n" + PreviewFolder() + "vbanner.html"});
+    EXPECT_EQ(prompt.openedUrls, V{});
+    EXPECT_EQ(prompt.Count("wait"), prompt.Count("endwait"));
+}
+
 TEST_F(JobTest, CancelledPreviewOpensNothing)
 {
     auto doc = NewProject(SlideShow);
