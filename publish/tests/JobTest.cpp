@@ -647,6 +647,21 @@ TEST_F(JobTest, EveryFailureShowsItsMessageAndEndsTheJob)
     }
 }
 
+TEST_F(JobTest, EntrySoundsAloneTakeTheSoundArchivesAndNoBackgroundStep)
+{
+    // The one file list serves the check, the upload and the preview.
+    auto doc = NewProject(SlideShow);
+    WritePicture("a.jpg");
+    WriteSound("s.wav");
+    AddEntry(*doc, "a.jpg", 3, "s.wav");
+    V names;
+    for (const JobFile& f : JobFilesOf(*doc)) {
+        names.push_back(f.name);
+        EXPECT_NE(f.role, JobFileRole::BackgroundSound);
+    }
+    EXPECT_EQ(names, (V{"vslidea.jar", "vslidea.CAB", "pic1.jpg", "pic1.gsm", "slideshow.html"}));
+}
+
 TEST_F(JobTest, NoToTheExistingFilesUploadsNothing)
 {
     REQUIRE_SERVER();

@@ -211,13 +211,24 @@ TEST_F(ServerConfigTest, AddDeleteAndOkWriteTheListsOnly)
 
 TEST_F(ServerConfigTest, GroupListsAsStored)
 {
+    // Neither file yet: no groups, nothing selected.
+    CServerInfoModel empty;
+    empty.Open("B", "s");
+    EXPECT_EQ(Tree(empty), V{});
+    EXPECT_EQ(empty.Selected(), CServerInfoModel::kNone);
+
     // No final ':' loses the last group; two groups of one name both show
     // and take their servers from the same key.
     WriteVesperIni("[INFORMATION]\nGroups = B:B:Lost\n[Groups]\nB = s:\nLost = x:\n");
     CServerInfoModel m;
+    m.m_userId = "left over";
     m.Open("B", "s");
     EXPECT_EQ(Tree(m), (V{"B", "B/s", "B", "B/s"}));
     EXPECT_EQ(m.Selected(), m.Children(m.Groups()[0])[0]);
+    // Still no "Category.ini": the server's values read as empty.
+    EXPECT_EQ(m.m_userId, "");
+    EXPECT_EQ(m.m_serverUrl, "");
+    EXPECT_EQ(m.m_password, "");
 }
 
 TEST_F(ServerConfigTest, ConfirmConnectionRefusesIncompleteFields)
