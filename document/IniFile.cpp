@@ -14,22 +14,30 @@ bool CIniFile::Load(const std::string& path)
         return true;
     std::string text = vesper::FromCrLf(bytes);
     // Like fgets with a 1024-byte buffer: a line feed ends a line, and
-    // 1023 characters without one make a line of their own.
+    // 1023 characters without one make a line of their own. A line feed
+    // right after such a cut ends that same line: a line of exactly 1023
+    // characters stays one line, and a long line does not gain an empty
+    // line each time the file is read and written back.
     std::string line;
     bool pending = false;
+    bool justCut = false;
     for (char c : text) {
         if (c == '\n') {
-            m_lines.push_back(line);
+            if (!justCut)
+                m_lines.push_back(line);
             line.clear();
             pending = false;
+            justCut = false;
             continue;
         }
+        justCut = false;
         line += c;
         pending = true;
         if (line.size() == kMaxLine) {
             m_lines.push_back(line);
             line.clear();
             pending = false;
+            justCut = true;
         }
     }
     if (pending)

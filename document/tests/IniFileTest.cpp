@@ -77,6 +77,21 @@ TEST(IniFile, FileRoundTripWithCrLfAndLongLines)
     EXPECT_EQ(ini.m_lines[4].size(), 54u);
     EXPECT_EQ(ini.m_lines[5], "bad line");
 
+    // A line feed right after a cut ends that line: no empty line appears,
+    // so reading and writing back leaves the file as it was.
+    struct Row { size_t length; size_t lines; } rows[] = {{1022, 1}, {1023, 1}, {1024, 2}, {2046, 2}};
+    for (const Row& r : rows) {
+        ASSERT_TRUE(vesper::WriteFileBytes(path, std::string(r.length, 'y') + "\r\nK = v\r\n"));
+        CIniFile once;
+        once.Load(path);
+        EXPECT_EQ(once.m_lines.size(), r.lines + 1) << r.length;
+        EXPECT_EQ(once.m_lines.back(), "K = v") << r.length;
+        ASSERT_TRUE(once.Save(path));
+        CIniFile twice;
+        twice.Load(path);
+        EXPECT_EQ(twice.m_lines, once.m_lines) << r.length;
+    }
+
     ini.m_lines = Lines({"[S]", "K = v", "junk"});
     ASSERT_TRUE(ini.Save(path));
     std::string bytes;

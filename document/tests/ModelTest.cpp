@@ -261,6 +261,8 @@ TEST_F(Model, TextAndVcrApplyTheTextBand)
     RunDocumentCommand(doc, ID_OPTION_TEXT);
     EXPECT_EQ(doc.m_page.appletHeight, 100);
     RunDocumentCommand(doc, ID_OPTION_TEXT);
+    // VCR alone re-applies the band from the first entry's size.
+    doc.m_page.appletWidth = doc.m_page.appletHeight = 1;
     RunDocumentCommand(doc, ID_OPTION_VCR);
     EXPECT_EQ(doc.m_page.appletWidth, 200);
     EXPECT_EQ(doc.m_page.appletHeight, 125);

@@ -221,6 +221,20 @@ TEST(ProjectFile, OpenAndSaveThroughTheDocument)
     ASSERT_EQ(prompt.messages.size(), 1u);
     EXPECT_EQ(prompt.messages[0], "You choosed an invalid project file.\nPlease choose a file whose extension is \"vsr\".");
 
+    // A kind outside the table is taken as it stands; it names no player.
+    CVesperAuthorDoc odd;
+    odd.m_kind = 7;
+    ASSERT_TRUE(vesper::WriteFileBytes(home.dir() + "odd.vsr", WriteProjectBytes(odd)));
+    CVesperAuthorDoc oddBack;
+    ASSERT_TRUE(oddBack.OnOpenDocument(home.dir() + "odd.vsr"));
+    EXPECT_EQ(oddBack.m_kind, 7);
+    EXPECT_EQ(oddBack.m_className, "");
+    EXPECT_EQ(oddBack.m_archive, "");
+
+    prompt.messages.clear();
+    EXPECT_FALSE(back.OnOpenDocument(home.dir() + "none.vsr"));
+    EXPECT_EQ(prompt.messages, std::vector<std::string>{"Failed to open document."});
+
     prompt.messages.clear();
     ASSERT_TRUE(vesper::WriteFileBytes(home.dir() + "bad.VSR", "\x01\x00"));
     EXPECT_FALSE(back.OnOpenDocument(home.dir() + "bad.VSR"));
