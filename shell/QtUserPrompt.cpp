@@ -1,5 +1,7 @@
 #include "shell/QtUserPrompt.h"
 
+#include "ui/ExistingFilesDialog.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -66,13 +68,8 @@ PromptAnswer CQtUserPrompt::Message(const std::string& text, PromptButtons butto
 
 bool CQtUserPrompt::AskExistingFiles(const std::string& question, const std::vector<std::string>& files)
 {
-    QStringList names;
-    for (const std::string& f : files)
-        names << QString::fromUtf8(f);
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Vesper"), QString::fromUtf8(question),
-                    QMessageBox::Yes | QMessageBox::No, m_parent);
-    box.setDetailedText(names.join('\n'));
-    return box.exec() == QMessageBox::Yes;
+    CExistingFilesDialog dlg(question, files, m_parent);
+    return dlg.exec() == QDialog::Accepted;
 }
 
 void CQtUserPrompt::SetStatusText(const std::string& text)

@@ -1,5 +1,6 @@
 // The colour picker and the hover button, driven through their events.
 #include "ui/ColourPicker.h"
+#include "ui/ExistingFilesDialog.h"
 #include "ui/HoverButton.h"
 #include "ui/Resources.h"
 
@@ -7,6 +8,8 @@
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
 
 Q_DECLARE_METATYPE(ColourRef)
 
@@ -322,6 +325,31 @@ private slots:
     }
 };
 
+class ExistingFilesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void listsPathAndFileAndAnswers()
+    {
+        CExistingFilesDialog dlg("Do you want to overwrite them?",
+                                 {"www/vespernet/vslide.jar", "www/html/index.html", "top.gif"});
+        QCOMPARE(dlg.windowTitle(), QString("File"));
+        QTreeWidget* list = dlg.List();
+        QCOMPARE(list->topLevelItemCount(), 3);
+        QCOMPARE(list->headerItem()->text(0), QString("Path"));
+        QCOMPARE(list->headerItem()->text(1), QString("File"));
+        QCOMPARE(list->topLevelItem(0)->text(0), QString("www/vespernet/"));
+        QCOMPARE(list->topLevelItem(0)->text(1), QString("vslide.jar"));
+        QCOMPARE(list->topLevelItem(2)->text(0), QString());
+        QCOMPARE(list->topLevelItem(2)->text(1), QString("top.gif"));
+
+        // Enter takes the default "&Yes"; Escape is "&No".
+        QTimer::singleShot(0, &dlg, [&] { QTest::keyClick(&dlg, Qt::Key_Return); });
+        QCOMPARE(dlg.exec(), int(QDialog::Accepted));
+        QTimer::singleShot(0, &dlg, [&] { QTest::keyClick(&dlg, Qt::Key_Escape); });
+        QCOMPARE(dlg.exec(), int(QDialog::Rejected));
+    }
+};
+
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -333,6 +361,10 @@ int main(int argc, char** argv)
     }
     {
         HoverButtonTest t;
+        status |= QTest::qExec(&t, argc, argv);
+    }
+    {
+        ExistingFilesTest t;
         status |= QTest::qExec(&t, argc, argv);
     }
     return status;
