@@ -11,6 +11,7 @@
 #include "shell/Dialogs.h"
 #include "shell/MainFrame.h"
 #include "shell/QtUserPrompt.h"
+#include "views/AudioCommands.h"
 
 #include <QApplication>
 #include <QDir>
@@ -167,6 +168,14 @@ void CAuthorApp::InstallJobs()
         m_frame->setEnabled(false);
         vesper::CPreviewJob(*m_doc).OnPreview(true);
         m_frame->setEnabled(true);
+    });
+    m_frame->SetCommandHandler(ID_BACKGROUND_AUDIO, [this] {
+        if (m_doc)
+            RunBackgroundAudio(*m_doc, m_frame.get());
+    });
+    m_frame->SetCommandHandler(ID_IMAGE_EDIT, [this] {
+        if (m_doc && GetCommandState(m_doc.get(), ID_IMAGE_EDIT).enabled)
+            RunImageInformation(*m_doc, m_frame.get());
     });
 }
 

@@ -10,13 +10,13 @@
 #include "ui/ViewTabStrip.h"
 #include "ui/ColourPicker.h"
 #include "ui/Resources.h"
+#include "views/FileTree.h"
+#include "views/FileTreeBar.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDockWidget>
-#include <QFileSystemModel>
-#include <QHeaderView>
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,7 +29,6 @@
 #include <QSvgRenderer>
 #include <QTimer>
 #include <QToolBar>
-#include <QTreeView>
 
 namespace {
 
@@ -505,41 +504,25 @@ void CMainFrame::CreateFileBrowserBar()
 {
     m_browserDock = new QDockWidget(tr("File Select Bar"), this);
     m_browserDock->setObjectName(QStringLiteral("Tree Bar"));
-    m_browserModel = new QFileSystemModel(m_browserDock);
-    m_browserModel->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
-    m_browserModel->setRootPath(QStringLiteral("/"));
-    m_browserTree = new QTreeView(m_browserDock);
-    m_browserTree->setModel(m_browserModel);
-    for (int c = 1; c < m_browserModel->columnCount(); ++c)
-        m_browserTree->hideColumn(c);
-    m_browserTree->header()->hide();
-    m_browserTree->expand(m_browserModel->index(QStringLiteral("/")));
-    m_browserDock->setWidget(m_browserTree);
+    m_browserDock->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
+    auto* bar = new CFileTreeBar(m_browserDock);
+    bar->SetDocumentSource([this] { return m_app.Document(); });
+    m_browserDock->setWidget(bar);
     m_browserDock->resize(200, 200);
-    m_browserDock->setMinimumWidth(200);
+    m_browserDock->setMinimumWidth(120);
     addDockWidget(Qt::LeftDockWidgetArea, m_browserDock);
     m_browserDock->hide();
-    m_browserFolder = [this]() -> std::string {
-        const QModelIndex index = m_browserTree->currentIndex();
-        if (!index.isValid())
-            return {};
-        return vesper::WithTrailingSlash(m_browserModel->filePath(index).toStdString());
-    };
-    m_browserSelect = [this](const std::string& folder) {
-        const QModelIndex index = m_browserModel->index(QString::fromUtf8(folder));
-        if (index.isValid()) {
-            m_browserTree->setCurrentIndex(index);
-            m_browserTree->scrollTo(index);
-        }
-    };
+    CFileTree* tree = bar->Tree();
+    m_browserFolder = [tree] { return tree->SelectedFolder(); };
+    m_browserSelect = [tree](const std::string& folder) { tree->SelectPath(folder); };
 }
 
 void CMainFrame::SetFileBrowser(QWidget* browser, std::function<std::string()> folder,
                                 std::function<void(const std::string&)> select)
 {
+    QWidget* old = m_browserDock->widget();
     m_browserDock->setWidget(browser);
-    delete m_browserTree;
-    m_browserTree = nullptr;
+    delete old;
     m_browserFolder = std::move(folder);
     m_browserSelect = std::move(select);
 }
@@ -806,6 +789,7 @@ void CMainFrame::ProjectClosed()
 
 void CMainFrame::RestorePlacement()
 {
+    RestoreBarPlacement(this, m_browserDock);
     QSettings settings;
     settings.beginGroup(QStringLiteral("Frame"));
     int v[5];
@@ -844,6 +828,7 @@ void CMainFrame::SavePlacement() const
     settings.setValue(QStringLiteral("Bottom"), r.bottom() + 1 - area.top());
     settings.setValue(QStringLiteral("Right"), r.right() + 1 - area.left());
     settings.endGroup();
+    SaveBarPlacement(m_browserDock);
 }
 
 void CMainFrame::WriteLastSettings() const

@@ -24,8 +24,6 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QToolBar;
-class QTreeView;
-class QFileSystemModel;
 
 // Caption text for the kind of the open project: "Vesper", "Vesper/VSlide"...
 // Empty for a value outside -1..4.
@@ -168,8 +166,6 @@ private:
     QLabel* m_statusPane = nullptr;
 
     QDockWidget* m_browserDock = nullptr;
-    QTreeView* m_browserTree = nullptr;
-    QFileSystemModel* m_browserModel = nullptr;
     std::function<std::string()> m_browserFolder;
     std::function<void(const std::string&)> m_browserSelect;
 };
