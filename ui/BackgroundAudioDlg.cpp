@@ -67,10 +67,7 @@ void CBackgroundAudioDlg::OnSelect()
 void CBackgroundAudioDlg::OnPlay()
 {
     ReadFields();
-    if (m_fileName.empty())
-        return;
-    if (m_wave.Open(m_folder + m_fileName) == 1)
-        m_wave.Play(0);
+    PlaySound(m_wave, {m_folder, m_fileName});
 }
 
 void CBackgroundAudioDlg::OnDelete()

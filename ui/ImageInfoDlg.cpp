@@ -80,10 +80,7 @@ void CImageInfoDlg::OnBrowse()
 void CImageInfoDlg::OnPlay()
 {
     ReadFields();
-    if (m_audioName.empty())
-        return;
-    if (m_wave.Open(m_audioFolder + m_audioName) == 1)
-        m_wave.Play(0);
+    PlaySound(m_wave, {m_audioFolder, m_audioName});
 }
 
 void CImageInfoDlg::accept()

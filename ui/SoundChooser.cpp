@@ -1,5 +1,7 @@
 #include "ui/SoundChooser.h"
 
+#include "warble/Wave.h"
+
 #include <QDir>
 #include <QFileDialog>
 
@@ -58,6 +60,12 @@ SoundPath SplitSoundPath(const std::string& path)
     if (slash == std::string::npos)
         return {};
     return {path.substr(0, slash + 1), path.substr(slash + 1)};
+}
+
+void PlaySound(CWave& wave, const SoundPath& sound)
+{
+    if (!sound.name.empty() && wave.Open(sound.folder + sound.name) == 1)
+        wave.Play(0);
 }
 
 bool ChooseSoundFile(QWidget* parent, SoundPath& chosen)

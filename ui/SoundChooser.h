@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+class CWave;
 class QWidget;
 
 // A sound as the program keeps it: a folder with its trailing "/" and a name,
@@ -20,6 +21,9 @@ struct SoundPath {
 // Splits at the last "/": the folder keeps it, the name is the rest. A path
 // without any "/" gives both empty.
 SoundPath SplitSoundPath(const std::string& path);
+
+// Plays folder + name once through `wave` (nothing for an empty name).
+void PlaySound(CWave& wave, const SoundPath& sound);
 
 // The sound chooser. The first time it starts in the file browser's folder
 // and remembers that folder; later it opens in the folder of the last sound
