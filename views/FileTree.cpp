@@ -10,6 +10,7 @@
 #include <QDrag>
 #include <QFile>
 #include <QFileIconProvider>
+#include <QHeaderView>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -134,6 +135,9 @@ CFileTree::CFileTree(QWidget* parent) : QTreeWidget(parent)
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setDragEnabled(false); // drags start here, by the rules below
     setUniformRowHeights(true);
+    // Long names scroll sideways rather than being cut short.
+    header()->setStretchLastSection(false);
+    header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     connect(this, &QTreeWidget::itemExpanded, this, &CFileTree::OnExpanded);
     connect(this, &QTreeWidget::itemCollapsed, this, &CFileTree::OnCollapsed);
