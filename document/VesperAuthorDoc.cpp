@@ -441,6 +441,34 @@ void CVesperAuthorDoc::RemoveItem(int i)
     }
 }
 
+bool CVesperAuthorDoc::MoveItem(int s, int t)
+{
+    const int count = GetItemCount();
+    if (s == t || s < 0 || s >= count || t < 0 || t > count)
+        return false;
+    const int to = t > s ? t - 1 : t;
+    if (to == s)
+        return false;
+    auto moveOne = [s, to](auto& list) {
+        if (static_cast<size_t>(std::max(s, to)) >= list.size())
+            return;
+        auto item = std::move(list[static_cast<size_t>(s)]);
+        list.erase(list.begin() + s);
+        list.insert(list.begin() + to, std::move(item));
+    };
+    moveOne(m_items);
+    moveOne(m_timeSliders);
+    moveOne(m_includeBoxes);
+    if (m_viewItem == s)
+        m_viewItem = to;
+    else if (s < m_viewItem && m_viewItem <= to)
+        --m_viewItem;
+    else if (to <= m_viewItem && m_viewItem < s)
+        ++m_viewItem;
+    UpdateAllViews(HintItems);
+    return true;
+}
+
 void CVesperAuthorDoc::ReverseItems()
 {
     if (m_items.empty())

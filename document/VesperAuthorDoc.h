@@ -176,6 +176,7 @@ enum DocHint {
     HintCleared,      // last entry removed: clear the composition view
     HintCloseHtml,    // close the project's HTML view
     HintSettings,     // settings re-read
+    HintItemFields,   // a field of an entry changed (text, link, time, sound)
 };
 
 class CVesperAuthorDoc {
@@ -270,6 +271,10 @@ public:
     int AddItem(const std::string& dir, const std::string& file);
     int InsertItem(const std::string& dir, const std::string& file, int position);
     void RemoveItem(int i);
+    // Moves entry s (with its slider and check box) before the entry at
+    // insertion index t (the end when t is the count); the panorama entry
+    // follows it. False when nothing moves.
+    bool MoveItem(int s, int t);
     void ReverseItems();
     void SetCurrent(int i);                 // selection change (keeps m_previous)
 

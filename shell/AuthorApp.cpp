@@ -429,11 +429,16 @@ void CAuthorApp::OnHelp()
     vesper::UserPrompt().OpenUrl(guide.toStdString());
 }
 
-void CAuthorApp::OnPageSetup()
+QPrinter& CAuthorApp::Printer()
 {
     // One printer setting for the whole run, owned here so it goes before QApplication.
     if (!m_printer)
         m_printer = std::make_unique<QPrinter>();
-    QPageSetupDialog dlg(m_printer.get(), m_frame.get());
+    return *m_printer;
+}
+
+void CAuthorApp::OnPageSetup()
+{
+    QPageSetupDialog dlg(&Printer(), m_frame.get());
     dlg.exec();
 }

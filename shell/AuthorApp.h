@@ -53,6 +53,8 @@ public:
     void OnAppAbout();
     void OnHelp();
     void OnPageSetup();
+    // The printer of the run (the settings of Print Setup).
+    QPrinter& Printer();
 
     // Opens `path` as the project (no question asked); false on failure.
     bool OpenProject(const QString& path);

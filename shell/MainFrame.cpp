@@ -10,10 +10,13 @@
 #include "ui/ViewTabStrip.h"
 #include "ui/ColourPicker.h"
 #include "ui/Resources.h"
+#include "views/AuthorView.h"
 #include "views/FileTree.h"
 #include "views/FileTreeBar.h"
+#include "views/ThumbnailView.h"
 
 #include <QAction>
+#include <algorithm>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDockWidget>
@@ -22,6 +25,9 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QScreen>
 #include <QSettings>
 #include <QSplashScreen>
@@ -40,6 +46,8 @@ enum ShellCommand {
     ID_FILE_SAVE = 57603,
     ID_FILE_SAVE_AS = 57604,
     ID_FILE_PAGE_SETUP = 57606,
+    ID_FILE_PRINT = 57607,
+    ID_FILE_PRINT_PREVIEW = 57609,
     ID_FILE_MRU_FILE1 = 57616,
     ID_EDIT_COPY = 57634,
     ID_EDIT_CUT = 57635,
@@ -62,7 +70,7 @@ enum ShellCommand {
 const int kDocumentCommands[] = {
     ID_PUBLISH, ID_PREVIEW, ID_BACKGROUND_AUDIO, ID_OPTION_AUDIO, ID_OPTION_TEXT, ID_OPTION_URL,
     ID_OPTION_VCR, ID_SETTINGS, ID_CONFIGURE_SERVER, ID_SHOW_MAIN_VIEW, ID_SHOW_HTML_VIEW,
-    ID_CLOSE_HTML, ID_ORIGINAL_SIZE, ID_REVERSE_MOTION,
+    ID_CLOSE_HTML, ID_ORIGINAL_SIZE, ID_REVERSE_MOTION, ID_IMAGE_PLAY,
 };
 bool RunsInDocument(int id)
 {
@@ -211,6 +219,16 @@ void CMainFrame::CreateActions()
                [&app] { app.OnFileSaveAs(); });
     MakeAction(ID_FILE_PAGE_SETUP, tr("P&rint Setup..."), tr("Change the printer and printing options\nPrint Setup"), "",
                [&app] { app.OnPageSetup(); });
+    MakeAction(ID_FILE_PRINT, tr("&Print..."), tr("Print the active view\nPrint"), "", [this] { OnFilePrint(); })
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    MakeAction(ID_FILE_PRINT_PREVIEW, tr("Print Pre&view"), tr("Display full pages\nPrint Preview"), "",
+               [this] { OnFilePrintPreview(); });
+    MakeAction(ID_IMAGE_PLAY, tr("&Image play"), tr("Image play\nImage play"), "imageplay",
+               [this] { RunCommand(ID_IMAGE_PLAY); });
+    m_handlers[ID_IMAGE_PLAY] = [this] {
+        if (m_authorView)
+            m_authorView->ImagePlay();
+    };
     MakeAction(ID_APP_EXIT, tr("E&xit"), tr("Quit the application; prompts to save the project\nExit"), "",
                [this] { close(); });
 
@@ -422,11 +440,16 @@ void CMainFrame::CreateMenus()
     m_fileMenu->addAction(m_actions[ID_FILE_SAVE]);
     m_fileMenu->addAction(m_actions[ID_FILE_SAVE_AS]);
     m_fileMenu->addSeparator();
+    m_fileMenu->addAction(m_actions[ID_FILE_PRINT]);
+    m_fileMenu->addAction(m_actions[ID_FILE_PRINT_PREVIEW]);
+    m_fileMenu->addAction(m_actions[ID_FILE_PAGE_SETUP]);
+    m_fileMenu->addSeparator();
     m_fileMenu->addAction(m_actions[ID_APP_EXIT]);
     m_editMenu = new QMenu(tr("&Edit"), this);
     m_editMenu->addAction(m_actions[ID_EDIT_COPY]);
     m_viewMenu = new QMenu(tr("&View"), this);
     m_viewMenu->addAction(m_actions[ID_FILE_SELECT_BAR]);
+    m_viewMenu->addAction(m_actions[ID_IMAGE_PLAY]);
     m_optionMenu = new QMenu(tr("&Option"), this);
     m_optionMenu->addAction(m_actions[ID_OPTION_TEXT]);
     m_optionMenu->addAction(m_actions[ID_OPTION_URL]);
@@ -688,7 +711,7 @@ void CMainFrame::UpdateCommandUI()
         a->setChecked(s.checkable && s.checked);
     }
     for (int id : {int(ID_FILE_CLOSE), int(ID_FILE_SAVE), int(ID_FILE_SAVE_AS), int(ID_WINDOW_CASCADE),
-                   int(ID_WINDOW_TILE), int(ID_FILE_SELECT_BAR)})
+                   int(ID_WINDOW_TILE), int(ID_FILE_SELECT_BAR), int(ID_FILE_PRINT), int(ID_FILE_PRINT_PREVIEW)})
         m_actions[id]->setEnabled(open);
     const bool editable = EditTarget() != nullptr;
     for (int id : {int(ID_EDIT_CUT), int(ID_EDIT_COPY), int(ID_EDIT_PASTE), int(ID_EDIT_UNDO)})
@@ -745,6 +768,9 @@ void CMainFrame::ProjectOpened(CVesperAuthorDoc& doc, const QString& title)
     m_project->ToolBar()->addAction(m_actions[ID_SHOW_MAIN_VIEW]);
     m_project->ToolBar()->addAction(m_actions[ID_SHOW_HTML_VIEW]);
     m_project->ToolBar()->addAction(m_actions[ID_CLOSE_HTML]);
+    m_thumbView = new CThumbnailView(doc);
+    m_authorView = new CVesperAuthorView(doc);
+    m_project->SetPanes(m_thumbView, m_authorView);
     m_mdi->addSubWindow(m_project);
     m_project->showMaximized();
     m_mdi->setActiveSubWindow(m_project);
@@ -771,6 +797,8 @@ void CMainFrame::ProjectClosed()
         m_doc->RemoveListener(m_listener);
     m_doc = nullptr;
     m_listener = 0;
+    m_thumbView = nullptr;
+    m_authorView = nullptr;
     if (m_project) {
         m_mdi->removeSubWindow(m_project);
         delete m_project;
@@ -870,4 +898,46 @@ void CMainFrame::closeEvent(QCloseEvent* e)
     ViewTabRegistry::Instance().MarkClosed();
     m_app.CloseProject();
     e->accept();
+}
+
+// ---- printing ------------------------------------------------------------------
+
+void CMainFrame::PrintActiveView(QPrinter& printer)
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (m_thumbView && focus && (focus == m_thumbView || m_thumbView->isAncestorOf(focus))) {
+        // The strip as it stands, scaled down to the page width when wider.
+        QPainter painter(&printer);
+        if (!painter.isActive())
+            return;
+        const int width = thumbs::ScrollWidth(m_thumbView->Cells());
+        const int height = thumbs::ScrollHeight(m_thumbView->ThumbHeight());
+        const QRect page = painter.viewport();
+        const double k = std::min(1.0, double(page.width()) / std::max(width, 1));
+        painter.scale(k, k);
+        painter.setClipRect(QRect(0, 0, width, height));
+        m_thumbView->Render(painter, 0);
+        return;
+    }
+    if (m_authorView)
+        m_authorView->Print(printer);
+}
+
+void CMainFrame::OnFilePrint()
+{
+    if (!m_project)
+        return;
+    QPrinter& printer = m_app.Printer();
+    QPrintDialog dlg(&printer, this);
+    if (dlg.exec() == QDialog::Accepted)
+        PrintActiveView(printer);
+}
+
+void CMainFrame::OnFilePrintPreview()
+{
+    if (!m_project)
+        return;
+    QPrintPreviewDialog dlg(&m_app.Printer(), this);
+    connect(&dlg, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* printer) { PrintActiveView(*printer); });
+    dlg.exec();
 }

@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QPixmap>
+#include <QPointer>
 
 #include <functional>
 #include <map>
@@ -16,6 +17,9 @@
 class CAuthorApp;
 class CColourPicker;
 class CSplitChildFrame;
+class CThumbnailView;
+class CVesperAuthorView;
+class QPrinter;
 class CViewTabStrip;
 class CVesperAuthorDoc;
 class QAction;
@@ -113,6 +117,15 @@ public:
     void OnTabSelected(int index);
     void ShowMainView();
 
+    // The project window's views (null with no project open).
+    CThumbnailView* ThumbnailView() const { return m_thumbView; }
+    CVesperAuthorView* AuthorView() const { return m_authorView; }
+    // Print and Print Preview of the strip (when it has the focus) or the
+    // composition view.
+    void OnFilePrint();
+    void OnFilePrintPreview();
+    void PrintActiveView(QPrinter& printer);
+
 protected:
     void closeEvent(QCloseEvent*) override;
 
@@ -139,6 +152,8 @@ private:
 
     CMdiClient* m_mdi = nullptr;
     CSplitChildFrame* m_project = nullptr;
+    CThumbnailView* m_thumbView = nullptr;
+    CVesperAuthorView* m_authorView = nullptr;
     QToolBar* m_bars[BarCount] = {};
     QHash<int, QAction*> m_actions;
     std::map<int, std::function<void()>> m_handlers;

@@ -20,7 +20,7 @@ CBackgroundAudioDlg::CBackgroundAudioDlg(const std::string& folder, const std::s
     m_edit->setMinimumWidth(220);
     m_select = new QPushButton(tr("Select..."));
     m_play = new CHoverButton(this);
-    m_play->SetIcons(VesperIcon(QStringLiteral("soundplay")));
+    m_play->SetIcons(VesperIcon(QStringLiteral("play")));
     m_play->SetIconSize(QSize(20, 20));
     m_play->m_showText = 0;
     m_play->setToolTip(tr("Play"));

@@ -25,7 +25,7 @@ CImageInfoDlg::CImageInfoDlg(QWidget* parent) : QDialog(parent)
     m_browse = new QPushButton(tr("..."));
     m_browse->setFixedWidth(m_browse->fontMetrics().horizontalAdvance(QStringLiteral("....")) + 16);
     m_play = new CHoverButton(this);
-    m_play->SetIcons(VesperIcon(QStringLiteral("soundplay")));
+    m_play->SetIcons(VesperIcon(QStringLiteral("play")));
     m_play->SetIconSize(QSize(20, 20));
     m_play->m_showText = 0;
     m_play->setToolTip(tr("Play"));

@@ -10,10 +10,11 @@
 #include "ui/Resources.h"
 #include "ui/SoundChooser.h"
 #include "views/AudioCommands.h"
-#include "views/FileDrop.h"
 #include "views/FileTree.h"
 #include "views/FileTreeBar.h"
-#include "views/ItemSound.h"
+#include "views/InfoPanels.h"
+#include "views/AuthorView.h"
+#include "views/ThumbnailView.h"
 #include "views/PreView.h"
 
 #include <QApplication>
@@ -270,7 +271,8 @@ private slots:
         Click(tree, strip->child(0), Qt::ControlModifier);
         std::unique_ptr<QMimeData> mime(tree.MakeDragData(tree.SelectedFiles()));
         QVERIFY(mime->hasFormat("text/uri-list"));
-        QCOMPARE(DroppedFiles(mime.get()), QStringList({m_root + "strip/1.jpg", m_root + "strip/2.jpg", m_root + "strip/4.jpg"}));
+        QCOMPARE(mime->urls(), QList<QUrl>({QUrl::fromLocalFile(m_root + "strip/1.jpg"), QUrl::fromLocalFile(m_root + "strip/2.jpg"),
+                                            QUrl::fromLocalFile(m_root + "strip/4.jpg")}));
         const DragSession& session = TheDragSession();
         QVERIFY(session.dragging);
         QCOMPARE(session.source.data(), &tree);
@@ -299,29 +301,6 @@ private slots:
             QTest::mouseRelease(tree.viewport(), Qt::LeftButton, {}, at);
         }
         QCOMPARE(p.Files(), QStringList({"3.jpg", "1.jpg"}));
-    }
-
-    void soundOfDrop_data()
-    {
-        QTest::addColumn<QStringList>("files");
-        QTest::addColumn<QString>("sound"); // "" when refused
-        QTest::newRow("upper-case ending") << QStringList{"/s/HELLO.WAV"} << "/s/|HELLO.WAV";
-        QTest::newRow("gsm") << QStringList{"/s/a.gsm"} << "/s/|a.gsm";
-        QTest::newRow("bitmap") << QStringList{"/s/a.bmp"} << "";
-        QTest::newRow("picture") << QStringList{"/s/a.jpg"} << "";
-        QTest::newRow("two sounds") << QStringList{"/s/a.wav", "/s/b.wav"} << "";
-        QTest::newRow("nothing") << QStringList{} << "";
-    }
-    void soundOfDrop()
-    {
-        QFETCH(QStringList, files);
-        QFETCH(QString, sound);
-        std::unique_ptr<QMimeData> mime(UriList(files));
-        std::string folder, name;
-        const bool taken = DroppedSound(mime.get(), folder, name);
-        QCOMPARE(taken, !sound.isEmpty());
-        if (taken)
-            QCOMPARE(QString::fromStdString(folder + "|" + name), sound);
     }
 
     void splitSoundPath_data()
@@ -506,57 +485,138 @@ private slots:
         QCOMPARE(p.doc.m_items[0]->m_audioDir + p.doc.m_items[0]->m_audioFile, std::string("/snd/a.wav"));
     }
 
-    // The item panel's sound: drops of one sound file (any case of the
-    // ending) become the entry's sound; other files change nothing.
+    // Three files selected in the tree and dragged onto the strip go in at
+    // the marker, in the order the tree shows them.
+    void dragOntoStripInsertsAtMarker()
+    {
+        Project p(SlideShow);
+        QVERIFY(p.doc.AddItem("/old/", "a.jpg"));
+        QVERIFY(p.doc.AddItem("/old/", "z.jpg"));
+        CThumbnailView strip(p.doc);
+        strip.resize(600, 160);
+        strip.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&strip));
+        CFileTree tree;
+        tree.resize(300, 600);
+        tree.show();
+        QTreeWidgetItem* folder = OpenFolder(tree, "strip/");
+        Click(tree, folder->child(4));
+        Click(tree, folder->child(2), Qt::ShiftModifier);
+        Click(tree, folder->child(0), Qt::ControlModifier);
+        QCOMPARE(Selected(tree), QString("1.jpg 3.jpg 4.jpg 5.jpg"));
+        Click(tree, folder->child(3), Qt::ControlModifier);
+        std::unique_ptr<QMimeData> mime(tree.MakeDragData(tree.SelectedFiles()));
+
+        // Over the second thumbnail's left half: the marker stands before it.
+        const QRect second = strip.Cells()[1].translated(-strip.ScrollX(), 0);
+        const QPoint at(second.left() + 2, second.center().y());
+        QDragEnterEvent enter(at, Qt::CopyAction, mime.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(strip.viewport(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDragMoveEvent move(at, Qt::CopyAction, mime.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(strip.viewport(), &move);
+        QCOMPARE(strip.InsertionMarker(), 1);
+        QDropEvent drop(at, Qt::CopyAction, mime.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(strip.viewport(), &drop);
+        TheDragSession().Reset();
+        QCOMPARE(p.Files(), QStringList({"a.jpg", "1.jpg", "3.jpg", "5.jpg", "z.jpg"}));
+        QCOMPARE(p.doc.m_items[1]->m_dir, (m_root + "strip/").toStdString());
+    }
+
+    // A sound dragged over the strip of a slide show is refused there.
+    void soundRefusedOverSlideShowStrip()
+    {
+        Project p(SlideShow);
+        CThumbnailView strip(p.doc);
+        strip.resize(600, 160);
+        strip.show();
+        CFileTree tree;
+        std::unique_ptr<QMimeData> mime(tree.MakeDragData({m_root + "mix/c.wav"}));
+        QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, mime.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(strip.viewport(), &enter);
+        TheDragSession().Reset();
+        QVERIFY(!enter.isAccepted());
+    }
+
+    // Drops on the item panel reach the widget that takes drops for it, as
+    // the window system routes them: one sound (any case of the ending)
+    // becomes the entry's sound; anything else changes nothing.
     void panelDrop_data()
     {
-        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("files");
         QTest::addColumn<QString>("sound");
-        QTest::newRow(".WAV is a sound") << "/drop/LOUD.WAV" << "/drop/LOUD.WAV";
-        QTest::newRow(".bmp is ignored") << "/drop/picture.bmp" << "/old/a.gsm";
+        QTest::newRow(".WAV is a sound") << QStringList{"/drop/LOUD.WAV"} << "/drop/LOUD.WAV";
+        QTest::newRow(".bmp is ignored") << QStringList{"/drop/picture.bmp"} << "/old/a.gsm";
+        QTest::newRow("two sounds are ignored") << QStringList{"/drop/a.wav", "/drop/b.wav"} << "/old/a.gsm";
     }
     void panelDrop()
     {
-        QFETCH(QString, file);
+        QFETCH(QStringList, files);
         QFETCH(QString, sound);
         Project p(SlideShow);
-        QVERIFY(p.doc.AddItem((m_root + "strip/").toStdString(), "1.jpg"));
+        QVERIFY(p.doc.AddItem("/pics/", "1.jpg"));
         p.doc.m_items[0]->m_audioDir = "/old/";
         p.doc.m_items[0]->m_audioFile = "a.gsm";
-        QLineEdit name;
-        QPushButton select;
-        CHoverButton play;
-        CItemSoundControls controls(&name, &select, &play);
-        controls.SetDocument(&p.doc);
-        std::unique_ptr<QMimeData> mime(UriList({file}));
-        QCOMPARE(controls.Drop(mime.get()), file == sound);
+        CVesperAuthorView view(p.doc);
+        view.resize(700, 400);
+        view.show();
+        ItemInfoPanel* panel = view.ItemPanel();
+        QVERIFY(panel);
+        QWidget* target = panel;
+        while (target && !target->acceptDrops())
+            target = target->parentWidget();
+        QVERIFY(target);
+        std::unique_ptr<QMimeData> mime(UriList(files));
+        const QPoint at = panel->mapTo(target, panel->rect().center());
+        QDragEnterEvent enter(at, Qt::CopyAction, mime.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(target, &enter);
+        QDropEvent drop(at, Qt::CopyAction, mime.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(target, &drop);
         const CProjectItem& item = *p.doc.m_items[0];
         QCOMPARE(QString::fromStdString(item.m_audioDir + item.m_audioFile), sound);
-        QCOMPARE(name.text(), file == sound ? sound.section('/', -1) : QString());
+        QCOMPARE(panel->AudioEdit()->text(), sound.section('/', -1));
     }
 
     // Play, then play again: the sound stops and the field is editable again.
     void panelPlayTwice()
     {
         Project p(SlideShow);
-        QVERIFY(p.doc.AddItem((m_root + "strip/").toStdString(), "1.jpg"));
+        QVERIFY(p.doc.AddItem("/pics/", "1.jpg"));
         p.doc.m_items[0]->m_audioDir = "/snd/";
         p.doc.m_items[0]->m_audioFile = "a.wav";
-        QLineEdit name;
-        QPushButton select;
-        CHoverButton play;
-        CItemSoundControls controls(&name, &select, &play);
-        controls.SetDocument(&p.doc);
-        const QIcon stopped = play.IconIn();
-        play.click();
-        QVERIFY(controls.IsPlaying());
-        QVERIFY(!name.isEnabled());
-        QVERIFY(!select.isEnabled());
-        QVERIFY(play.IconIn().cacheKey() != stopped.cacheKey());
-        play.click();
-        QVERIFY(!controls.IsPlaying());
-        QVERIFY(name.isEnabled());
-        QVERIFY(select.isEnabled());
+        ItemInfoPanel panel(p.doc);
+        panel.Refresh();
+        const qint64 stopped = panel.PlayButton()->IconIn().cacheKey();
+        panel.PlayButton()->click();
+        QVERIFY(panel.IsPlaying());
+        QVERIFY(!panel.AudioEdit()->isEnabled());
+        QVERIFY(!panel.SelectButton()->isEnabled());
+        QVERIFY(panel.PlayButton()->IconIn().cacheKey() != stopped);
+        panel.PlayButton()->click();
+        QVERIFY(!panel.IsPlaying());
+        QVERIFY(panel.AudioEdit()->isEnabled());
+        QVERIFY(panel.SelectButton()->isEnabled());
+    }
+
+    // The panel's Select... goes through the sound chooser and its memory.
+    void panelSelectUsesTheChooser()
+    {
+        Project p(SlideShow);
+        QVERIFY(p.doc.AddItem("/pics/", "1.jpg"));
+        ItemInfoPanel panel(p.doc);
+        QString opened;
+        SetSoundBrowserFolder([] { return std::string("/browsed/"); });
+        SetSoundFileDialog([&](const QString& folder, const QString& name) {
+            opened = folder + name;
+            return QString("/snd/Bird Song.WAV");
+        });
+        panel.SelectButton()->click();
+        SetSoundFileDialog(nullptr);
+        SetSoundBrowserFolder(nullptr);
+        ForgetSoundFolder();
+        QCOMPARE(opened, QString("/browsed/*.gsm"));
+        QCOMPARE(p.doc.m_items[0]->m_audioDir + p.doc.m_items[0]->m_audioFile, std::string("/snd/Bird Song.WAV"));
+        QCOMPARE(panel.AudioEdit()->text(), QString("Bird Song.WAV"));
     }
 };
 
