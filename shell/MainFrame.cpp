@@ -70,7 +70,7 @@ enum ShellCommand {
 const int kDocumentCommands[] = {
     ID_PUBLISH, ID_PREVIEW, ID_BACKGROUND_AUDIO, ID_OPTION_AUDIO, ID_OPTION_TEXT, ID_OPTION_URL,
     ID_OPTION_VCR, ID_SETTINGS, ID_CONFIGURE_SERVER, ID_SHOW_MAIN_VIEW, ID_SHOW_HTML_VIEW,
-    ID_CLOSE_HTML, ID_ORIGINAL_SIZE, ID_REVERSE_MOTION, ID_IMAGE_PLAY,
+    ID_CLOSE_HTML, ID_ORIGINAL_SIZE, ID_REVERSE_MOTION, ID_IMAGE_PLAY, ID_IMAGE_EDIT,
 };
 bool RunsInDocument(int id)
 {
@@ -282,6 +282,7 @@ void CMainFrame::CreateActions()
     MakeAction(ID_PREVIEW, tr("Preview"), tr("Preview\nPreview the project"), "preview", doc(ID_PREVIEW));
     MakeAction(ID_BACKGROUND_AUDIO, tr("Background Audio"), tr("Background Audio\nSelect a background audio file"),
                "bgaudio", doc(ID_BACKGROUND_AUDIO));
+    MakeAction(ID_IMAGE_EDIT, tr("Image &Edit..."), tr("Image Edit\nImage Edit"), "", doc(ID_IMAGE_EDIT));
     MakeAction(ID_OPTION_AUDIO, tr("&Audio"), tr("Audio\nPlay audio at startup"), "audio", doc(ID_OPTION_AUDIO));
     MakeAction(ID_OPTION_TEXT, tr("&Text"), tr("Text\nInclude text information"), "text", doc(ID_OPTION_TEXT));
     MakeAction(ID_OPTION_URL, tr("&Url"), tr("Url"), "url", doc(ID_OPTION_URL));
@@ -450,6 +451,7 @@ void CMainFrame::CreateMenus()
     m_viewMenu = new QMenu(tr("&View"), this);
     m_viewMenu->addAction(m_actions[ID_FILE_SELECT_BAR]);
     m_viewMenu->addAction(m_actions[ID_IMAGE_PLAY]);
+    m_viewMenu->addAction(m_actions[ID_IMAGE_EDIT]);
     m_optionMenu = new QMenu(tr("&Option"), this);
     m_optionMenu->addAction(m_actions[ID_OPTION_TEXT]);
     m_optionMenu->addAction(m_actions[ID_OPTION_URL]);

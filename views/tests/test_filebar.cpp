@@ -18,6 +18,9 @@
 #include "views/PreView.h"
 
 #include <QApplication>
+#include <QDockWidget>
+#include <QMainWindow>
+#include <QSettings>
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
@@ -432,6 +435,46 @@ private slots:
         const FileBarLayout layout = LayoutFileBar(size, docked);
         QCOMPARE(layout.tabs, tabs);
         QCOMPARE(layout.preview, preview);
+    }
+
+    // The bar's docked width, or its floating place, outlives the frame.
+    void barPlacementKept()
+    {
+        QTemporaryDir settingsDir;
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+        auto frameWithBar = [](QMainWindow& frame) {
+            frame.setCentralWidget(new QWidget);
+            frame.resize(900, 600);
+            auto* dock = new QDockWidget(QStringLiteral("File Select Bar"), &frame);
+            dock->setWidget(new CFileTreeBar);
+            frame.addDockWidget(Qt::LeftDockWidgetArea, dock);
+            return dock;
+        };
+        {
+            QMainWindow frame;
+            QDockWidget* dock = frameWithBar(frame);
+            frame.show();
+            frame.resizeDocks({dock}, {260}, Qt::Horizontal);
+            QTRY_COMPARE(dock->width(), 260);
+            SaveBarPlacement(dock);
+        }
+        {
+            QMainWindow frame;
+            QDockWidget* dock = frameWithBar(frame);
+            dock->hide(); // hidden at start, shown with the first project
+            RestoreBarPlacement(&frame, dock);
+            frame.show();
+            dock->show();
+            QTRY_COMPARE(dock->width(), 260);
+            dock->setFloating(true);
+            dock->setGeometry(100, 120, 240, 400);
+            SaveBarPlacement(dock);
+        }
+        QMainWindow frame;
+        QDockWidget* dock = frameWithBar(frame);
+        RestoreBarPlacement(&frame, dock);
+        QVERIFY(dock->isFloating());
+        QCOMPARE(dock->geometry().size(), QSize(240, 400));
     }
 
     // Deleting the background sound and pressing OK leaves no name and no folder.
