@@ -78,6 +78,8 @@ QIcon FolderIcon()
 
 // Volumes worth offering beside home and "/": real disks and media, and
 // network mounts; not the system's own pseudo and boot file systems.
+// Known weakness: asking a hung network mount for its state blocks, as any
+// file manager listing mounts does.
 bool IsUserVolume(const QStorageInfo& v)
 {
     const QString root = v.rootPath();
@@ -350,7 +352,6 @@ void CFileTree::Refresh()
 
 void CFileTree::OnCurrentChanged(QTreeWidgetItem* current)
 {
-    emit SelectionChanged();
     if (TypeOf(current) != FileItem)
         return;
     // The full path decides: the same name in another folder is another file.
@@ -382,8 +383,6 @@ bool CFileTree::IsUsableItem(const QTreeWidgetItem* item) const
 void CFileTree::ClearMultipleSelection()
 {
     m_anchor = m_last = nullptr;
-    m_multiMode = 0;
-    m_range = 0;
     clearSelection();
     if (currentItem())
         currentItem()->setSelected(true);
@@ -476,14 +475,10 @@ void CFileTree::mousePressEvent(QMouseEvent* e)
             m_anchor = IsUsableItem(current) ? current : item;
             m_anchor->setSelected(true);
         }
-        if (mods & Qt::ControlModifier) {
+        if (mods & Qt::ControlModifier)
             item->setSelected(!item->isSelected());
-            m_multiMode = 1;
-        } else {
+        else
             SelectRange(m_anchor, item);
-            m_multiMode = 0;
-            m_range = 1;
-        }
         m_last = item;
         m_dragCandidate = true;
         m_swallowed = true;
@@ -556,8 +551,6 @@ void CFileTree::keyPressEvent(QKeyEvent* e)
             return;
         SelectRange(m_anchor, next);
         m_last = next;
-        m_multiMode = 0;
-        m_range = 1;
         setCurrentItem(next, 0, QItemSelectionModel::NoUpdate);
         scrollToItem(next);
         return;

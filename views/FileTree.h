@@ -60,7 +60,6 @@ public:
 signals:
     // A usable file became the selection (full path).
     void FileSelected(const QString& path);
-    void SelectionChanged();
 
 protected:
     void mousePressEvent(QMouseEvent*) override;
@@ -89,9 +88,7 @@ private:
     QString m_lastSelected;      // to skip repeated selection notices
     QTreeWidgetItem* m_anchor = nullptr; // first item of a multiple selection
     QTreeWidgetItem* m_last = nullptr;   // last item added to it
-    int m_multiMode = 0;         // 1 after Ctrl-click, 0 after Shift-click
-    int m_range = 0;             // 1 after a Shift range
-    bool m_dragCandidate = false;
+    bool m_dragCandidate = false; // Ctrl or Shift pressed on a usable file
     bool m_swallowed = false;    // the press was handled here, not by the view
     bool m_deferClear = false;   // a plain press on the multiple selection
     QTreeWidgetItem* m_pressItem = nullptr;
