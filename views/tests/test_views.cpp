@@ -333,6 +333,17 @@ private slots:
         QVERIFY(!p.doc.MoveItem(1, 1));
     }
 
+    void doubleClickChoosesThePanoramaPicture()
+    {
+        Project p(Panorama, {"a.jpg", "b.gsm", "c.jpg"});
+        Strip s(p.doc);
+        QCOMPARE(p.doc.m_viewItem, -1);
+        QTest::mouseDClick(s.view.viewport(), Qt::LeftButton, {}, s.Centre(2));
+        QCOMPARE(p.doc.m_viewItem, 2);
+        QTest::mouseDClick(s.view.viewport(), Qt::LeftButton, {}, s.Centre(1)); // a sound: no
+        QCOMPARE(p.doc.m_viewItem, 2);
+    }
+
     void dropOfUriListAddsInOrderWithCaseKept()
     {
         Project p(SlideShow, {"first.jpg"});
@@ -520,6 +531,7 @@ private slots:
         QLabel* label = view.LinkLabels()[0];
         QCOMPARE(label->text(), QString("Shop"));
         QCOMPARE(label->size(), QSize(30, 16));
+        QCOMPARE(label->grab().toImage().pixelColor(15, 0), QColor(255, 255, 100));
         // The caption is a 30 x 16 box centred on the link's point.
         QCOMPARE(label->pos(), compose::LinkPoint(fit, 1.0, 1.0, 100, 50) - QPoint(15, 8));
         QCOMPARE(view.LinkAt(click + QPoint(15, 0)), 0);
