@@ -352,6 +352,7 @@ private:
     int AddOne(const std::string& dir, const std::string& file, int position, bool select);
     void FollowSequence(const std::string& dir, const std::string& file);
     bool LoadEntryPicture(CProjectItem& item) const;
+    void LoadAllPictures();
     void FinishOpening();
 
     std::vector<std::pair<int, Listener>> m_listeners;

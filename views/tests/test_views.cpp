@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPrinter>
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
@@ -608,6 +609,21 @@ private slots:
             item->m_time = 0; // the shortest frames
         view.ImagePlay();
         QTRY_VERIFY_WITH_TIMEOUT(!view.ImagePlaying(), 2000);
+    }
+
+    void printsToPdfWithoutAPrinter()
+    {
+        Project p(SlideShow, {"a.jpg"});
+        CVesperAuthorView view(p.doc);
+        QTemporaryDir dir;
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(dir.filePath("view.pdf"));
+        view.Print(printer);
+        QFile pdf(dir.filePath("view.pdf"));
+        QVERIFY(pdf.open(QIODevice::ReadOnly));
+        QVERIFY(pdf.read(5) == "%PDF-");
+        QVERIFY(pdf.size() > 500);
     }
 
     // ---- the panel host ----
