@@ -14,6 +14,11 @@ int Usage(const char* line)
     return kExitUsage;
 }
 
+void Note(const std::string& text)
+{
+    std::fprintf(stderr, "vesper-cli: %s\n", text.c_str());
+}
+
 std::string AbsolutePath(const std::string& path)
 {
     if (path.empty())
@@ -32,6 +37,7 @@ PromptAnswer TerminalPrompt::Message(const std::string& text, PromptButtons butt
     }
     std::fprintf(stderr, "%s\n", text.c_str());
     ++messageCount;
+    lastMessage = text;
     switch (buttons) {
     case PromptButtons::Ok: return PromptAnswer::Ok;
     case PromptButtons::OkCancel: return yes ? PromptAnswer::Ok : PromptAnswer::Cancel;
@@ -44,6 +50,12 @@ PromptAnswer TerminalPrompt::Message(const std::string& text, PromptButtons butt
 bool TerminalPrompt::AskExistingFiles(const std::string& question,
                                       const std::vector<std::string>& files)
 {
+    if (yes) { // answered on the command line: say what it means instead
+        const size_t n = files.size();
+        std::fprintf(stderr, n == 1 ? "Overwriting %zu file that exists on the server.\n"
+                                    : "Overwriting %zu files that exist on the server.\n", n);
+        return true;
+    }
     for (const std::string& f : files)
         std::fprintf(stderr, "%s\n", f.c_str());
     std::fprintf(stderr, "%s\n", question.c_str());

@@ -1,0 +1,289 @@
+// vesper-cli server set|list|remove|use: the publishing servers, stored as
+// the "Server Information" dialog and the "Options" sheet store them: group
+// and server lists in "Vesper.ini", each server's section in "Category.ini"
+// (password scrambled, mode 0600), the kind's "Group" and "Server" keys.
+// Everything is checked before the first file is written.
+#include "cli/CliArgs.h"
+#include "cli/CliContext.h"
+
+#include "common/Paths.h"
+#include "document/IniFile.h"
+#include "document/VesperAuthorDoc.h"
+#include "publish/ServerConfig.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+
+namespace vesper::cli {
+namespace {
+
+constexpr const char* kUsage =
+    "server set GROUP SERVER --url URL --root PATH --user NAME [--password-stdin]\n"
+    "         [--ftp-host H] [--ftp-port N] [--passive 0/1] [--tls none/explicit/implicit]\n"
+    "         [--cert-sha256 HEX] [--protocol ftp/sftp] [--ssh-key FILE] [--host-key-sha256 FP]\n"
+    "       server list\n"
+    "       server remove GROUP SERVER\n"
+    "       server use KIND GROUP SERVER";
+
+using Opt = std::optional<std::string>;
+
+// The keys of a server's section beyond the dialog's four, by option.
+struct ExtraKey {
+    const char* option;
+    const char* key;
+    std::vector<std::string> allowed; // empty: any one-line text
+};
+const ExtraKey kExtraKeys[] = {
+    {"--ftp-host", "FtpHost", {}},
+    {"--ftp-port", "FtpPort", {}},
+    {"--passive", "FtpPassive", {"0", "1"}},
+    {"--tls", "FtpTls", {"none", "explicit", "implicit"}},
+    {"--cert-sha256", "FtpCertSha256", {}},
+    {"--protocol", "Protocol", {"ftp", "sftp"}},
+    {"--ssh-key", "SshKeyFile", {}},
+    {"--host-key-sha256", "SshHostKeySha256", {}},
+};
+constexpr size_t kExtraCount = std::size(kExtraKeys);
+
+// A name becomes part of a list ("A:B:"), a key ("A = ...") and a section
+// ("[A-B]"): the characters that would cut those apart are refused.
+bool CheckName(const std::string& what, const std::string& name)
+{
+    if (!name.empty() && !HasControlChars(name) && name.find_first_of(":=[]") == std::string::npos &&
+        name.front() != ' ' && name.back() != ' ')
+        return true;
+    Note("the " + what + " name \"" + name + "\" cannot be stored (not empty, no ':', '=', '[', ']', "
+         "control characters or blanks at the ends)");
+    return false;
+}
+
+// One line of text, or an INI file would gain lines of the caller's making.
+bool CheckValue(const std::string& option, const std::string& value)
+{
+    if (!HasControlChars(value))
+        return true;
+    Note(option + " must be one line of text");
+    return false;
+}
+
+// The dialog's tree for one run: the group's and the server's items.
+struct TreeItems {
+    int group = CServerInfoModel::kNone;
+    int server = CServerInfoModel::kNone;
+};
+TreeItems FindInTree(const CServerInfoModel& model, const std::string& group, const std::string& server)
+{
+    TreeItems found;
+    for (int g : model.Groups())
+        if (model.Name(g) == group && found.group == CServerInfoModel::kNone)
+            found.group = g;
+    for (int s : model.Children(found.group))
+        if (model.Name(s) == server && found.server == CServerInfoModel::kNone)
+            found.server = s;
+    return found;
+}
+
+int NoSuchServer(const std::string& group, const std::string& server)
+{
+    Note("there is no server \"" + server + "\" in group \"" + group + "\" (see: vesper-cli server list)");
+    return kExitFailed;
+}
+
+// One line of standard input, without its line end. False when there is
+// no line at all (a closed or empty input).
+bool ReadPasswordLine(std::string& password)
+{
+    if (!std::getline(std::cin, password) && password.empty())
+        return false;
+    if (!password.empty() && password.back() == '\r')
+        password.pop_back();
+    return true;
+}
+
+int Set(const std::vector<std::string>& args)
+{
+    std::vector<std::string> rest;
+    Opt url, root, user;
+    Opt extra[kExtraCount];
+    std::vector<ValueOption> options = {{"--url", &url}, {"--root", &root}, {"--user", &user}};
+    for (size_t i = 0; i < kExtraCount; ++i)
+        options.push_back({kExtraKeys[i].option, &extra[i]});
+    if (!ScanOptions(args, 1, options, rest))
+        return Usage(kUsage);
+    const bool passwordStdin = std::find(rest.begin(), rest.end(), "--password-stdin") != rest.end();
+    rest.erase(std::remove(rest.begin(), rest.end(), "--password-stdin"), rest.end());
+    if (rest.size() != 2 || !url || !root || !user)
+        return Usage(kUsage);
+    for (size_t i = 0; i < kExtraCount; ++i) {
+        const auto& allowed = kExtraKeys[i].allowed;
+        if (extra[i] && !allowed.empty() && std::find(allowed.begin(), allowed.end(), *extra[i]) == allowed.end())
+            return Usage(kUsage);
+    }
+    const std::string& group = rest[0];
+    const std::string& server = rest[1];
+
+    // Every check before the first write.
+    if (!CheckName("group", group) || !CheckName("server", server) || !CheckValue("--url", *url) ||
+        !CheckValue("--root", *root) || !CheckValue("--user", *user))
+        return kExitFailed;
+    std::vector<ServerKey> keys;
+    for (size_t i = 0; i < kExtraCount; ++i) {
+        if (!extra[i])
+            continue;
+        std::string value = *extra[i];
+        if (!CheckValue(kExtraKeys[i].option, value))
+            return kExitFailed;
+        int port = 0;
+        if (std::string(kExtraKeys[i].key) == "FtpPort" && (!ParseInt(value, port) || port < 1 || port > 65535)) {
+            Note("--ftp-port must be a number from 1 to 65535");
+            return kExitFailed;
+        }
+        if (std::string(kExtraKeys[i].key) == "SshKeyFile") {
+            value = AbsolutePath(value);
+            if (!FileExists(value)) {
+                Note(value + ": no such file");
+                return kExitFailed;
+            }
+        }
+        keys.push_back({kExtraKeys[i].key, value});
+    }
+    std::string password;
+    if (passwordStdin && !ReadPasswordLine(password)) {
+        Note("--password-stdin: no password line on standard input");
+        return kExitFailed;
+    }
+    if (!CheckValue("the password", password))
+        return kExitFailed;
+
+    CServerInfoModel model;
+    model.Open(group, server);
+    const bool known = model.Selected() != CServerInfoModel::kNone;
+    // A server that is new to the lists starts from empty values: a section
+    // left behind by a removed server of that name lends it nothing.
+    ServerValues values = known ? ReadServerValues(group, server) : ServerValues();
+    if (!known)
+        for (const ExtraKey& k : kExtraKeys)
+            if (std::none_of(keys.begin(), keys.end(), [&](const ServerKey& s) { return s.key == k.key; }))
+                keys.push_back({k.key, ""});
+    values.serverUrl = *url;
+    values.rootPath = *root;
+    values.userId = *user;
+    if (passwordStdin || !known)
+        values.password = password;
+
+    // The server's section first: a server listed without its values would
+    // be worse than values not yet listed.
+    if (!StoreServerSection(group, server, values, keys)) {
+        Note("cannot write " + CategoryIniPath());
+        return kExitFailed;
+    }
+    if (!known) {
+        TreeItems items = FindInTree(model, group, server);
+        if (items.group == CServerInfoModel::kNone)
+            model.AddGroup(group);
+        else
+            model.Select(items.group);
+        model.AddServer(server);
+    }
+    // The fields on display are what OK stores again.
+    model.m_serverUrl = values.serverUrl;
+    model.m_rootPath = values.rootPath;
+    model.m_userId = values.userId;
+    model.m_password = values.password;
+    if (!model.Ok()) {
+        Note("cannot write " + VesperIniPath());
+        return kExitFailed;
+    }
+    return kExitOk;
+}
+
+int List(const std::vector<std::string>& args)
+{
+    if (args.size() != 1)
+        return Usage(kUsage);
+    CServerInfoModel model;
+    model.Open("", "");
+    for (int g : model.Groups())
+        for (int s : model.Children(g)) {
+            const ServerValues v = ReadServerValues(model.Name(g), model.Name(s));
+            std::printf("%s/%s %s\n", model.Name(g).c_str(), model.Name(s).c_str(), v.serverUrl.c_str());
+        }
+    return kExitOk;
+}
+
+// Answers the dialog's delete questions with yes: the command is the answer.
+class ConfirmingPrompt : public IUserPrompt {
+public:
+    PromptAnswer Message(const std::string&, PromptButtons, PromptIcon, const std::string&) override
+    {
+        return PromptAnswer::Yes;
+    }
+};
+
+int Remove(const std::vector<std::string>& args)
+{
+    if (args.size() != 3)
+        return Usage(kUsage);
+    const std::string& group = args[1];
+    const std::string& server = args[2];
+    CServerInfoModel model;
+    model.Open(group, server);
+    if (model.Selected() == CServerInfoModel::kNone)
+        return NoSuchServer(group, server);
+    {
+        ConfirmingPrompt yes;
+        ScopedUserPrompt scope(yes);
+        const int groupItem = model.Parent(model.Selected());
+        model.Delete();
+        if (model.Children(groupItem).empty()) { // the last one: the group goes too
+            model.Select(groupItem);
+            model.Delete();
+        }
+    }
+    if (!model.Ok()) {
+        Note("cannot write " + VesperIniPath());
+        return kExitFailed;
+    }
+    return kExitOk;
+}
+
+int Use(const std::vector<std::string>& args)
+{
+    if (args.size() != 4)
+        return Usage(kUsage);
+    const int kind = ParseKind(args[1]);
+    if (kind < 0)
+        return Usage(kUsage);
+    const std::string& group = args[2];
+    const std::string& server = args[3];
+    // The Options sheet offers only servers of the lists.
+    CServerInfoModel model;
+    model.Open(group, server);
+    if (model.Selected() == CServerInfoModel::kNone)
+        return NoSuchServer(group, server);
+
+    CVesperAuthorDoc doc; // no project: only the sheet's pages are written
+    doc.LoadOptionSheet();
+    doc.m_optionSheet.pages[kind].group = group;
+    doc.m_optionSheet.pages[kind].server = server;
+    return doc.SaveOptionSheet() ? kExitOk : kExitFailed;
+}
+
+} // namespace
+
+int CmdServer(CliContext& ctx)
+{
+    const std::string verb = ctx.args.empty() ? std::string() : ctx.args[0];
+    if (verb == "set")
+        return Set(ctx.args);
+    if (verb == "list")
+        return List(ctx.args);
+    if (verb == "remove")
+        return Remove(ctx.args);
+    if (verb == "use")
+        return Use(ctx.args);
+    return Usage(kUsage);
+}
+
+} // namespace vesper::cli
