@@ -122,8 +122,8 @@ int Add(CVesperAuthorDoc& doc, const std::vector<std::string>& args, const std::
     doc.AddHotspot(entry, x, y, title ? *title : item.m_file, LinkTarget(link, target), link, width,
                    height, link == LinkUrl ? frame.value_or("_self") : std::string(), -1);
     if (popup)
-        Note("the project file keeps no popup size: a page made from the saved project opens the "
-             "window at its default size");
+        Note("the project file keeps no popup size: pages made from the saved project give the "
+             "popup window 0 x 0");
     return doc.OnSaveDocument(project) ? kExitOk : kExitFailed;
 }
 
