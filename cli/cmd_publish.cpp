@@ -59,11 +59,11 @@ namespace {
 void ExplainLogOnFailure(const std::string& message, const CVesperAuthorDoc& doc)
 {
     const std::string kind = KindName(doc.m_kind);
+    const bool chosen = !doc.m_group.empty() && !doc.m_server.empty();
     const std::string setUp = "  vesper-cli server set " +
-                              (doc.m_group.empty() ? std::string("GROUP") : doc.m_group) + " " +
-                              (doc.m_server.empty() ? std::string("SERVER") : doc.m_server) +
+                              (chosen ? doc.m_group + " " + doc.m_server : std::string("GROUP SERVER")) +
                               " --url URL --root PATH --user NAME --password-stdin";
-    if (doc.m_group.empty() || doc.m_server.empty()) {
+    if (!chosen) {
         if (message.rfind("Userid or password", 0) != 0 && message != "Server login failure.")
             return;
         Note(kind + " pages have no server chosen; set one up and choose it with\n" + setUp +
