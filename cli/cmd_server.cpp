@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
+#include <termios.h>
+#include <unistd.h>
 
 namespace vesper::cli {
 namespace {
@@ -91,10 +93,24 @@ int NoSuchServer(const std::string& group, const std::string& server)
 }
 
 // One line of standard input, without its line end. False when there is
-// no line at all (a closed or empty input).
+// no line at all (a closed or empty input). Typed at a terminal, the
+// password is asked for and not echoed.
 bool ReadPasswordLine(std::string& password)
 {
-    if (!std::getline(std::cin, password) && password.empty())
+    termios saved{};
+    const bool terminal = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved) == 0;
+    if (terminal) {
+        termios quiet = saved;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+        std::fputs("Password: ", stderr);
+    }
+    const bool read = static_cast<bool>(std::getline(std::cin, password));
+    if (terminal) {
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+        std::fputc('\n', stderr);
+    }
+    if (!read && password.empty())
         return false;
     if (!password.empty() && password.back() == '\r')
         password.pop_back();
