@@ -1,5 +1,8 @@
 #include "cli/CliContext.h"
 
+#include "common/Paths.h"
+#include "document/VesperAuthorDoc.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <spawn.h>
@@ -17,6 +20,18 @@ int Usage(const char* line)
 void Note(const std::string& text)
 {
     std::fprintf(stderr, "vesper-cli: %s\n", text.c_str());
+}
+
+void ExplainUnloadedPictures(const CVesperAuthorDoc& doc)
+{
+    for (int i = 0; i < doc.GetItemCount(); ++i) {
+        const CProjectItem* item = doc.GetItem(i);
+        if (item->m_media != MediaImage || item->m_picture)
+            continue;
+        const std::string path = item->m_dir + item->m_file;
+        Note("entry " + std::to_string(i + 1) + ": " + path +
+             (FileExists(path) ? ": cannot be read as a picture" : ": no such file"));
+    }
 }
 
 std::string AbsolutePath(const std::string& path)

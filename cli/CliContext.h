@@ -84,4 +84,8 @@ int CmdServer(CliContext& ctx);
 // message alone leaves the user guessing ("vesper-cli: " + text).
 void Note(const std::string& text);
 
+// After opening a project that showed "The selected file path is invalid.":
+// a line for each picture that did not load.
+void ExplainUnloadedPictures(const CVesperAuthorDoc& doc);
+
 } // namespace vesper::cli

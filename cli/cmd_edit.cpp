@@ -262,6 +262,8 @@ int CmdEdit(CliContext& ctx)
         return Usage(kUsage);
     if (!doc.OnOpenDocument(project))
         return kExitFailed;
+    if (ctx.prompt.messageCount > 0)
+        ExplainUnloadedPictures(doc);
     if (!editor.Check())
         return kExitFailed;
     editor.Apply();

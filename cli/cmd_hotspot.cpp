@@ -80,7 +80,18 @@ std::string LinkTarget(int link, const std::string& target)
     return "http://" + target;
 }
 
-int Add(CVesperAuthorDoc& doc, const std::vector<std::string>& args, const std::string& project)
+// Opens the project; pictures that did not load are named.
+bool Open(CVesperAuthorDoc& doc, const std::string& project, const TerminalPrompt& prompt)
+{
+    if (!doc.OnOpenDocument(project))
+        return false;
+    if (prompt.messageCount > 0)
+        ExplainUnloadedPictures(doc);
+    return true;
+}
+
+int Add(CVesperAuthorDoc& doc, const std::vector<std::string>& args, const std::string& project,
+        const TerminalPrompt& prompt)
 {
     std::optional<std::string> title, frame, popup;
     std::vector<std::string> rest;
@@ -107,7 +118,7 @@ int Add(CVesperAuthorDoc& doc, const std::vector<std::string>& args, const std::
         Note("the target and title are one line of text each, and a target cannot be empty");
         return kExitFailed;
     }
-    if (!doc.OnOpenDocument(project))
+    if (!Open(doc, project, prompt))
         return kExitFailed;
     const int entry = PanoramaEntry(doc);
     if (entry < 0)
@@ -127,12 +138,13 @@ int Add(CVesperAuthorDoc& doc, const std::vector<std::string>& args, const std::
     return doc.OnSaveDocument(project) ? kExitOk : kExitFailed;
 }
 
-int Remove(CVesperAuthorDoc& doc, const std::vector<std::string>& args, const std::string& project)
+int Remove(CVesperAuthorDoc& doc, const std::vector<std::string>& args, const std::string& project,
+           const TerminalPrompt& prompt)
 {
     int n = 0;
     if (args.size() != 3 || !ParseInt(args[2], n))
         return Usage(kUsage);
-    if (!doc.OnOpenDocument(project))
+    if (!Open(doc, project, prompt))
         return kExitFailed;
     const int entry = PanoramaEntry(doc);
     if (entry < 0)
@@ -155,9 +167,9 @@ int CmdHotspot(CliContext& ctx)
     const std::string project = AbsolutePath(ctx.args[0]);
     CVesperAuthorDoc doc;
     if (ctx.args[1] == "add")
-        return Add(doc, ctx.args, project);
+        return Add(doc, ctx.args, project, ctx.prompt);
     if (ctx.args[1] == "remove")
-        return Remove(doc, ctx.args, project);
+        return Remove(doc, ctx.args, project, ctx.prompt);
     return Usage(kUsage);
 }
 

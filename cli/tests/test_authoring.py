@@ -284,6 +284,17 @@ class Session(unittest.TestCase):
             "vesper-cli: %s: the project's first picture is a1.jpg, and all its pictures must be JPEG pictures"
             % self.pic("a2.gif")])
 
+        # A picture gone since the project was made: the edit still goes through.
+        gone = self.pic("gone.jpg")
+        shutil.copy(self.pic("a2.jpg"), gone)
+        moved = self.pic("moved.vsr")
+        self.ok("new", "slideshow", moved, self.pic("a1.jpg"), gone)
+        os.remove(gone)
+        r = self.cli("edit", moved, "--entry", "1", "--text", "still here")
+        self.assertEqual((r.returncode, r.stderr.splitlines()), (0, [
+            "The selected file path is invalid.", "vesper-cli: entry 2: %s: no such file" % gone]))
+        self.assertEqual(self.info(moved)["items"][0]["text"], "still here")
+
         # Publishing to the shipped server entry, which has no account yet.
         r = self.cli("publish", show)
         self.assertEqual(r.returncode, 1)
