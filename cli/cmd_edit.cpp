@@ -196,6 +196,9 @@ private:
         if (media == MediaAudio || media == MediaVideo)
             return RefuseNote("entry " + *m_a.entry + " is a " + (media == MediaAudio ? "sound" : "video") +
                               " and takes no text, link, time or sound");
+        // The panel's text and link fields hold one line each.
+        if ((m_a.text && HasControlChars(*m_a.text)) || (m_a.url && HasControlChars(*m_a.url)))
+            return RefuseNote("--text and --url take one line of text each");
         if (m_a.time && !ParseInt(*m_a.time, m_time))
             return Refuse("Please enter an integer.");
         if (m_a.sound && !ReadSound(*m_a.sound, m_soundDir, m_soundFile))

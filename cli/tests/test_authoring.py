@@ -190,6 +190,7 @@ class Session(unittest.TestCase):
             (show, ("--entry", "1", "--sound", self.pic("a2.jpg")), 1, "The selected file path is invalid."),
             (show, ("--entry", "4", "--text", "x"), 1, "vesper-cli: the project has no entry 4 (entries are 1 to 3)"),
             (show, ("--image-name", "../up"), 1, None),
+            (show, ("--entry", "1", "--text", "two\nlines"), 1, "vesper-cli: --text and --url take one line of text each"),
             (banner, ("--vcr", "on"), 1, "vesper-cli: --vcr does not apply to a banner project"),
             (banner, ("--text-colour", "#000000"), 1, None),
             (banner, ("--background-sound", self.pic("bg.wav")), 1, None),
