@@ -68,18 +68,6 @@ void OriginalSize(const CProjectItem& item, int& width, int& height)
         item.m_picture->GetOriginalSize(width, height);
 }
 
-// The Link dialog's address rule: URL and URLPP targets that begin with
-// neither "http" nor "ftp" (any case) get "http://" in front.
-std::string LinkTarget(int link, const std::string& target)
-{
-    if (link != LinkUrl && link != LinkPopup)
-        return target;
-    const std::string lower = ToLowerAscii(target);
-    if (lower.rfind("http", 0) == 0 || lower.rfind("ftp", 0) == 0)
-        return target;
-    return "http://" + target;
-}
-
 // Opens the project; pictures that did not load are named.
 bool Open(CVesperAuthorDoc& doc, const std::string& project, const TerminalPrompt& prompt)
 {
@@ -130,7 +118,7 @@ int Add(CVesperAuthorDoc& doc, const std::vector<std::string>& args, const std::
     x = std::clamp(x, 0, std::max(maxX, 0));
     y = std::clamp(y, 0, std::max(maxY, 0));
     // The dialog starts with the picture's file name as the title.
-    doc.AddHotspot(entry, x, y, title ? *title : item.m_file, LinkTarget(link, target), link, width,
+    doc.AddHotspot(entry, x, y, title ? *title : item.m_file, CVesperAuthorDoc::HotspotTarget(link, target), link, width,
                    height, link == LinkUrl ? frame.value_or("_self") : std::string(), -1);
     if (popup)
         Note("the project file keeps no popup size: pages made from the saved project give the "
