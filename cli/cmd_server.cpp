@@ -69,21 +69,13 @@ bool CheckValue(const std::string& option, const std::string& value)
     return false;
 }
 
-// The dialog's tree for one run: the group's and the server's items.
-struct TreeItems {
-    int group = CServerInfoModel::kNone;
-    int server = CServerInfoModel::kNone;
-};
-TreeItems FindInTree(const CServerInfoModel& model, const std::string& group, const std::string& server)
+// The first group of that name in the dialog's tree, or kNone.
+int FindGroup(const CServerInfoModel& model, const std::string& group)
 {
-    TreeItems found;
     for (int g : model.Groups())
-        if (model.Name(g) == group && found.group == CServerInfoModel::kNone)
-            found.group = g;
-    for (int s : model.Children(found.group))
-        if (model.Name(s) == server && found.server == CServerInfoModel::kNone)
-            found.server = s;
-    return found;
+        if (model.Name(g) == group)
+            return g;
+    return CServerInfoModel::kNone;
 }
 
 int NoSuchServer(const std::string& group, const std::string& server)
@@ -117,7 +109,36 @@ bool ReadPasswordLine(std::string& password)
     return true;
 }
 
-int Set(const std::vector<std::string>& args)
+// What `server set` was asked to store, read and checked in full before
+// the first file is written.
+struct SetRequest {
+    std::string group, server;
+    ServerValues values;
+    bool passwordGiven = false;
+    std::vector<ServerKey> keys;
+};
+
+// A further key's value as stored; false after a line saying what is wrong.
+bool CheckExtraKey(const ExtraKey& k, std::string& value)
+{
+    if (!CheckValue(k.option, value))
+        return false;
+    int port = 0;
+    if (std::string(k.key) == "FtpPort" && (!ParseInt(value, port) || port < 1 || port > 65535)) {
+        Note("--ftp-port must be a number from 1 to 65535");
+        return false;
+    }
+    if (std::string(k.key) == "SshKeyFile") {
+        value = AbsolutePath(value);
+        if (!FileExists(value)) {
+            Note(value + ": no such file");
+            return false;
+        }
+    }
+    return true;
+}
+
+int ReadSetRequest(const std::vector<std::string>& args, SetRequest& r)
 {
     std::vector<std::string> rest;
     Opt url, root, user;
@@ -127,7 +148,7 @@ int Set(const std::vector<std::string>& args)
         options.push_back({kExtraKeys[i].option, &extra[i]});
     if (!ScanOptions(args, 1, options, rest))
         return Usage(kUsage);
-    const bool passwordStdin = std::find(rest.begin(), rest.end(), "--password-stdin") != rest.end();
+    r.passwordGiven = std::find(rest.begin(), rest.end(), "--password-stdin") != rest.end();
     rest.erase(std::remove(rest.begin(), rest.end(), "--password-stdin"), rest.end());
     if (rest.size() != 2 || !url || !root || !user)
         return Usage(kUsage);
@@ -136,77 +157,67 @@ int Set(const std::vector<std::string>& args)
         if (extra[i] && !allowed.empty() && std::find(allowed.begin(), allowed.end(), *extra[i]) == allowed.end())
             return Usage(kUsage);
     }
-    const std::string& group = rest[0];
-    const std::string& server = rest[1];
 
-    // Every check before the first write.
-    if (!CheckName("group", group) || !CheckName("server", server) || !CheckValue("--url", *url) ||
+    r.group = rest[0];
+    r.server = rest[1];
+    if (!CheckName("group", r.group) || !CheckName("server", r.server) || !CheckValue("--url", *url) ||
         !CheckValue("--root", *root) || !CheckValue("--user", *user))
         return kExitFailed;
-    std::vector<ServerKey> keys;
+    r.values.serverUrl = *url;
+    r.values.rootPath = *root;
+    r.values.userId = *user;
     for (size_t i = 0; i < kExtraCount; ++i) {
         if (!extra[i])
             continue;
         std::string value = *extra[i];
-        if (!CheckValue(kExtraKeys[i].option, value))
+        if (!CheckExtraKey(kExtraKeys[i], value))
             return kExitFailed;
-        int port = 0;
-        if (std::string(kExtraKeys[i].key) == "FtpPort" && (!ParseInt(value, port) || port < 1 || port > 65535)) {
-            Note("--ftp-port must be a number from 1 to 65535");
-            return kExitFailed;
-        }
-        if (std::string(kExtraKeys[i].key) == "SshKeyFile") {
-            value = AbsolutePath(value);
-            if (!FileExists(value)) {
-                Note(value + ": no such file");
-                return kExitFailed;
-            }
-        }
-        keys.push_back({kExtraKeys[i].key, value});
+        r.keys.push_back({kExtraKeys[i].key, value});
     }
-    std::string password;
-    if (passwordStdin && !ReadPasswordLine(password)) {
+    if (r.passwordGiven && !ReadPasswordLine(r.values.password)) {
         Note("--password-stdin: no password line on standard input");
         return kExitFailed;
     }
-    if (!CheckValue("the password", password))
-        return kExitFailed;
+    return CheckValue("the password", r.values.password) ? kExitOk : kExitFailed;
+}
+
+int Set(const std::vector<std::string>& args)
+{
+    SetRequest r;
+    if (int status = ReadSetRequest(args, r); status != kExitOk)
+        return status;
 
     CServerInfoModel model;
-    model.Open(group, server);
+    model.Open(r.group, r.server);
     const bool known = model.Selected() != CServerInfoModel::kNone;
-    // A server that is new to the lists starts from empty values: a section
-    // left behind by a removed server of that name lends it nothing.
-    ServerValues values = known ? ReadServerValues(group, server) : ServerValues();
+    if (known && !r.passwordGiven) // a changed server keeps its password
+        r.values.password = ReadServerValues(r.group, r.server).password;
+    // A server new to the lists starts without further keys: a section left
+    // behind by a removed server of that name lends it nothing.
     if (!known)
         for (const ExtraKey& k : kExtraKeys)
-            if (std::none_of(keys.begin(), keys.end(), [&](const ServerKey& s) { return s.key == k.key; }))
-                keys.push_back({k.key, ""});
-    values.serverUrl = *url;
-    values.rootPath = *root;
-    values.userId = *user;
-    if (passwordStdin || !known)
-        values.password = password;
+            if (std::none_of(r.keys.begin(), r.keys.end(), [&](const ServerKey& s) { return s.key == k.key; }))
+                r.keys.push_back({k.key, ""});
 
     // The server's section first: a server listed without its values would
     // be worse than values not yet listed.
-    if (!StoreServerSection(group, server, values, keys)) {
+    if (!StoreServerSection(r.group, r.server, r.values, r.keys)) {
         Note("cannot write " + CategoryIniPath());
         return kExitFailed;
     }
     if (!known) {
-        TreeItems items = FindInTree(model, group, server);
-        if (items.group == CServerInfoModel::kNone)
-            model.AddGroup(group);
+        const int group = FindGroup(model, r.group);
+        if (group == CServerInfoModel::kNone)
+            model.AddGroup(r.group);
         else
-            model.Select(items.group);
-        model.AddServer(server);
+            model.Select(group);
+        model.AddServer(r.server);
     }
     // The fields on display are what OK stores again.
-    model.m_serverUrl = values.serverUrl;
-    model.m_rootPath = values.rootPath;
-    model.m_userId = values.userId;
-    model.m_password = values.password;
+    model.m_serverUrl = r.values.serverUrl;
+    model.m_rootPath = r.values.rootPath;
+    model.m_userId = r.values.userId;
+    model.m_password = r.values.password;
     if (!model.Ok()) {
         Note("cannot write " + VesperIniPath());
         return kExitFailed;
