@@ -163,6 +163,12 @@ class Session(unittest.TestCase):
                           "target": "_top", "a1.jpg-x1": "40", "a1.jpg-y1": "0", "a1.jpg-s1": "Next",
                           "a1.jpg-u1": "image:a2.jpg"})
 
+        # The file format has no room for a popup's size: said, not hidden.
+        r = self.ok("hotspot", p, "add", "2", "3", "urlpp", "page.html", "--popup", "300x200")
+        self.assertEqual(r.stderr, "vesper-cli: the project file keeps no popup size: pages made from the "
+                                   "saved project give the popup window 0 x 0\n")
+        self.assertEqual(self.info(p)["items"][0]["hotspots"][2]["target"], "http://page.html")
+        self.ok("hotspot", p, "remove", "3")
         self.ok("hotspot", p, "remove", "1")
         self.assertEqual([h["title"] for h in self.info(p)["items"][0]["hotspots"]], ["Next"])
         with open(p, "rb") as f:
