@@ -19,7 +19,8 @@ struct Command {
 const Command kCommands[] = {
     {"new", CmdNew},         {"info", CmdInfo},       {"page", CmdPage},
     {"preview", CmdPreview}, {"publish", CmdPublish}, {"convert", CmdConvert},
-    {"image", CmdImage},
+    {"image", CmdImage},     {"edit", CmdEdit},       {"hotspot", CmdHotspot},
+    {"server", CmdServer},
 };
 
 int MainUsage()
@@ -32,7 +33,12 @@ int MainUsage()
                "  preview PROJECT.vsr [--no-browser]\n"
                "  publish PROJECT.vsr [--yes] [--browse]\n"
                "  convert IN OUT\n"
-               "  image IN OUT\n",
+               "  image IN OUT\n"
+               "  edit PROJECT.vsr [--entry N] OPTION...\n"
+               "  hotspot PROJECT.vsr add X Y KIND TARGET [--title T] [--frame F] [--popup WxH]\n"
+               "  hotspot PROJECT.vsr remove N\n"
+               "  server set GROUP SERVER --url URL --root PATH --user NAME [--password-stdin] ...\n"
+               "  server list | server remove GROUP SERVER | server use KIND GROUP SERVER\n",
                stderr);
     return kExitUsage;
 }

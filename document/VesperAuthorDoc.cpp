@@ -187,6 +187,16 @@ void CVesperAuthorDoc::AddHotspot(int i, int x, int y, const std::string& title,
     item->m_hotspots.push_back(std::move(h));
 }
 
+std::string CVesperAuthorDoc::HotspotTarget(int link, const std::string& typed)
+{
+    if (link != LinkUrl && link != LinkPopup)
+        return typed;
+    const std::string lower = vesper::ToLowerAscii(typed.substr(0, 4));
+    if (lower.rfind("http", 0) == 0 || lower.rfind("ftp", 0) == 0)
+        return typed;
+    return "http://" + typed;
+}
+
 CHotspot* CVesperAuthorDoc::GetHotspot(int i, int h) const
 {
     const CProjectItem* item = GetItem(i);

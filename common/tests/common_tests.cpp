@@ -54,6 +54,8 @@ TEST(Paths, TempDirIsPrivateAndNeverSomeoneElsesLink)
 {
     char base[] = "/tmp/vesper-paths-XXXXXX";
     ASSERT_NE(mkdtemp(base), nullptr);
+    const char* runnerTmp = getenv("TMPDIR");
+    const std::string oldTmp = runnerTmp ? runnerTmp : "";
     setenv("TMPDIR", base, 1);
     // The predictable name already exists as a link to a folder open to all.
     std::string target = std::string(base) + "/elsewhere";
@@ -69,7 +71,10 @@ TEST(Paths, TempDirIsPrivateAndNeverSomeoneElsesLink)
     EXPECT_EQ(st.st_mode & 0077, 0u);
     EXPECT_EQ(dir.compare(0, std::strlen(base), base), 0);
     EXPECT_EQ(TempDir(), dir); // one folder for the whole run
-    unsetenv("TMPDIR");
+    if (oldTmp.empty())
+        unsetenv("TMPDIR");
+    else
+        setenv("TMPDIR", oldTmp.c_str(), 1);
     std::filesystem::remove_all(base);
 }
 
