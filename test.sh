@@ -7,6 +7,12 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 "$here/tools/install-deps.sh"
 
 jobs=$(nproc)
+# A temporary folder of this run's own for everything below: builds, tests
+# and fuzzers never write into the user's temporary folders (ctest gives
+# the tests a folder of their own in the build tree as well).
+TMPDIR="$(mktemp -d "${TMPDIR:-/tmp}/vesper-test-run-XXXXXX")"
+export TMPDIR
+trap 'rm -rf "$TMPDIR"' EXIT
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export LSAN_OPTIONS="suppressions=$here/tools/lsan.supp:print_suppressions=0"

@@ -1,5 +1,8 @@
 #include "cli/CliContext.h"
 
+#include "common/Paths.h"
+#include "document/VesperAuthorDoc.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <spawn.h>
@@ -12,6 +15,23 @@ int Usage(const char* line)
 {
     std::fprintf(stderr, "usage: vesper-cli [--home DIR] %s\n", line);
     return kExitUsage;
+}
+
+void Note(const std::string& text)
+{
+    std::fprintf(stderr, "vesper-cli: %s\n", text.c_str());
+}
+
+void ExplainUnloadedPictures(const CVesperAuthorDoc& doc)
+{
+    for (int i = 0; i < doc.GetItemCount(); ++i) {
+        const CProjectItem* item = doc.GetItem(i);
+        if (item->m_media != MediaImage || item->m_picture)
+            continue;
+        const std::string path = item->m_dir + item->m_file;
+        Note("entry " + std::to_string(i + 1) + ": " + path +
+             (FileExists(path) ? ": cannot be read as a picture" : ": no such file"));
+    }
 }
 
 std::string AbsolutePath(const std::string& path)
@@ -32,6 +52,7 @@ PromptAnswer TerminalPrompt::Message(const std::string& text, PromptButtons butt
     }
     std::fprintf(stderr, "%s\n", text.c_str());
     ++messageCount;
+    lastMessage = text;
     switch (buttons) {
     case PromptButtons::Ok: return PromptAnswer::Ok;
     case PromptButtons::OkCancel: return yes ? PromptAnswer::Ok : PromptAnswer::Cancel;
@@ -44,6 +65,12 @@ PromptAnswer TerminalPrompt::Message(const std::string& text, PromptButtons butt
 bool TerminalPrompt::AskExistingFiles(const std::string& question,
                                       const std::vector<std::string>& files)
 {
+    if (yes) { // answered on the command line: say what it means instead
+        const size_t n = files.size();
+        std::fprintf(stderr, n == 1 ? "Overwriting %zu file that exists on the server.\n"
+                                    : "Overwriting %zu files that exist on the server.\n", n);
+        return true;
+    }
     for (const std::string& f : files)
         std::fprintf(stderr, "%s\n", f.c_str());
     std::fprintf(stderr, "%s\n", question.c_str());

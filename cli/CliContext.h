@@ -21,6 +21,7 @@ public:
     bool yes = false;
     bool progressOnTerminal = false;   // draw the progress line on stderr
     int messageCount = 0;              // message boxes shown so far
+    std::string lastMessage;           // text of the last one
 
     PromptAnswer Message(const std::string& text, PromptButtons buttons,
                          PromptIcon icon, const std::string& caption) override;
@@ -75,5 +76,16 @@ int CmdPreview(CliContext& ctx);
 int CmdPublish(CliContext& ctx);
 int CmdConvert(CliContext& ctx);
 int CmdImage(CliContext& ctx);
+int CmdEdit(CliContext& ctx);
+int CmdHotspot(CliContext& ctx);
+int CmdServer(CliContext& ctx);
+
+// A line of the batch tool's own after the system's message, where that
+// message alone leaves the user guessing ("vesper-cli: " + text).
+void Note(const std::string& text);
+
+// After opening a project that showed "The selected file path is invalid.":
+// a line for each picture that did not load.
+void ExplainUnloadedPictures(const CVesperAuthorDoc& doc);
 
 } // namespace vesper::cli

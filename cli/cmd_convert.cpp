@@ -2,6 +2,7 @@
 // conversion chosen by OUT's ending as the audio library's SaveAs does.
 #include "cli/CliContext.h"
 
+#include "common/Paths.h"
 #include "warble/Wave.h"
 
 #include <cstdio>
@@ -21,6 +22,9 @@ int CmdConvert(CliContext& ctx)
     }
     if (!wave.SaveAs(out)) {
         std::fprintf(stderr, "vesper-cli: cannot save \"%s\" as \"%s\"\n", in.c_str(), out.c_str());
+        // The library writes AU only as a copy of an AU sound.
+        if (HasEndingNoCase(out, ".au") && !HasEndingNoCase(in, ".au"))
+            Note("an AU file is written only from an AU source; save as .wav or .gsm instead");
         return kExitFailed;
     }
     return kExitOk;

@@ -1,4 +1,5 @@
 // vesper-cli new KIND PROJECT.vsr [--time N] FILE...
+#include "cli/CliArgs.h"
 #include "cli/CliContext.h"
 
 #include "common/Paths.h"
@@ -15,27 +16,6 @@ namespace vesper::cli {
 namespace {
 
 constexpr const char* kUsage = "new KIND PROJECT.vsr [--time N] FILE...";
-
-int ParseKind(const std::string& s)
-{
-    static const char* const names[] = {"slideshow", "banner", "panorama", "motion", "audio"};
-    for (int k = 0; k < 5; ++k)
-        if (s == names[k] || s == std::to_string(k))
-            return k;
-    return NoKind;
-}
-
-bool ParseInt(const std::string& s, int& out)
-{
-    if (s.empty())
-        return false;
-    char* end = nullptr;
-    long v = std::strtol(s.c_str(), &end, 10);
-    if (*end || v < -2147483647L || v > 2147483647L)
-        return false;
-    out = static_cast<int>(v);
-    return true;
-}
 
 // Takes the messages of the decoding workers and drops them: a picture that
 // fails there is loaded again when its entry is added, and that load shows
@@ -87,13 +67,18 @@ public:
     {
         CVesperAuthorDoc::SetPictureLoader([this](const std::string& path, int media, int w, int h) {
             auto it = m_ready.find(path);
-            if (it == m_ready.end() || media != MediaImage || w != 100 || h != 100)
-                return LoadPictureWithPixDib(path, media, w, h);
+            if (it == m_ready.end() || media != MediaImage || w != 100 || h != 100) {
+                CVesperAuthorDoc::LoadedPicture p = LoadPictureWithPixDib(path, media, w, h);
+                if (!p.ok)
+                    lastFailed = path;
+                return p;
+            }
             CVesperAuthorDoc::LoadedPicture p = std::move(m_results[it->second]);
             m_ready.erase(it);
             return p;
         });
     }
+    std::string lastFailed; // the last picture that did not load
     ~PicturePrefetch() { CVesperAuthorDoc::SetPictureLoader(nullptr); }
 
 private:
@@ -101,6 +86,37 @@ private:
     std::vector<CVesperAuthorDoc::LoadedPicture> m_results;
     std::map<std::string, size_t> m_ready;
 };
+
+// "File types does not match!" and "The selected file path is invalid."
+// name no file: say which one.
+void ExplainRefusal(const std::string& message, const CVesperAuthorDoc& doc,
+                    const std::string& path, const std::string& failedPicture)
+{
+    if (message == "File types does not match!" && doc.GetItemCount() > 0) {
+        const std::string first = doc.GetItemFile(0);
+        Note(path + ": the project's first picture is " + first + ", and all its pictures must be " +
+             (HasEndingNoCase(first, ".gif") ? "GIF" : "JPEG") + " pictures");
+    } else if (message == "The selected file path is invalid.") {
+        const std::string& bad = failedPicture.empty() ? path : failedPicture;
+        Note(bad + (FileExists(bad) ? ": cannot be read as a picture" : ": no such file"));
+    }
+}
+
+// Adding skips a sound in a slide show, banner or motion project without a
+// word; the user meant it for something, so say where it belongs.
+void ExplainSkippedSound(int kind, const std::string& project, int entries, const std::string& path)
+{
+    if (kind == Motion) {
+        Note(path + " was not added: a motion page plays one background sound; give it with\n"
+             "  vesper-cli edit " + project + " --background-sound " + path);
+        return;
+    }
+    // The picture given just before the sound is the likely one it belongs to.
+    const std::string entry = entries > 0 ? std::to_string(entries) : std::string("N");
+    Note(path + " was not added: a " + (kind == Banner ? "banner" : "slide show") +
+         " takes a sound per picture; give it to an entry with\n"
+         "  vesper-cli edit " + project + " --entry " + entry + " --sound " + path);
+}
 
 } // namespace
 
@@ -146,7 +162,12 @@ int CmdNew(CliContext& ctx)
     for (const std::string& path : paths) {
         std::string dir, name;
         SplitPath(path, dir, name);
-        doc.AddItem(dir, name);
+        const int shown = ctx.prompt.messageCount;
+        const int added = doc.AddItem(dir, name);
+        if (ctx.prompt.messageCount > shown)
+            ExplainRefusal(ctx.prompt.lastMessage, doc, path, prefetch.lastFailed);
+        else if (!added && IsSoundFile(name))
+            ExplainSkippedSound(kind, project, doc.GetItemCount(), path);
     }
     // A file that could not be added has shown its message: nothing is saved.
     if (ctx.prompt.messageCount > 0)

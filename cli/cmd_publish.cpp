@@ -3,12 +3,14 @@
 // unchanged. Existing files on the server are listed with the question and
 // stop the job unless --yes answers it; on a terminal a progress line shows
 // the percentage, the step, the file and its size.
+#include "cli/CliArgs.h"
 #include "cli/CliContext.h"
 
 #include "common/Paths.h"
 #include "document/VesperAuthorDoc.h"
 #include "publish/JobFiles.h"
 #include "publish/PublishJob.h"
+#include "publish/ServerConfig.h"
 #include "warble/Wave.h"
 
 #include <cstdio>
@@ -50,6 +52,35 @@ bool ParseProjectArgs(const std::vector<std::string>& args, const std::vector<Cl
     return !project.empty();
 }
 
+namespace {
+
+// The log-on messages do not say which server was tried: name the group and
+// server the kind publishes to, and the commands that set them up.
+void ExplainLogOnFailure(const std::string& message, const CVesperAuthorDoc& doc)
+{
+    const std::string kind = KindName(doc.m_kind);
+    const bool chosen = !doc.m_group.empty() && !doc.m_server.empty();
+    const std::string setUp = "  vesper-cli server set " +
+                              (chosen ? doc.m_group + " " + doc.m_server : std::string("GROUP SERVER")) +
+                              " --url URL --root PATH --user NAME --password-stdin";
+    if (!chosen) {
+        if (message.rfind("Userid or password", 0) != 0 && message != "Server login failure.")
+            return;
+        Note(kind + " pages have no server chosen; set one up and choose it with\n" + setUp +
+             "\n  vesper-cli server use " + kind + " GROUP SERVER");
+        return;
+    }
+    const std::string which = kind + " pages go to server \"" + doc.m_server + "\" of group \"" +
+                              doc.m_group + "\"";
+    if (message == "Userid or password does not exist. Server Login Failure.")
+        Note(which + ", which has no user or password stored; set them with\n" + setUp);
+    else if (message == "Server login failure." &&
+             ReadServerValues(doc.m_group, doc.m_server).FtpHost().empty())
+        Note(which + ", which has no address stored; set it with\n" + setUp);
+}
+
+} // namespace
+
 int CmdPublish(CliContext& ctx)
 {
     std::string project;
@@ -68,7 +99,10 @@ int CmdPublish(CliContext& ctx)
     auto showFile = [&ctx](const FileStep& step) {
         ctx.prompt.detail = step.target + " (" + std::to_string(step.bytes) + " bytes)";
     };
-    return OnPublish(doc, keepBrowse, showFile) ? kExitOk : kExitFailed;
+    if (OnPublish(doc, keepBrowse, showFile))
+        return kExitOk;
+    ExplainLogOnFailure(ctx.prompt.lastMessage, doc);
+    return kExitFailed;
 }
 
 } // namespace vesper::cli

@@ -1,5 +1,6 @@
 // vesper-cli [--home DIR] COMMAND ARGS...
 #include "cli/CliContext.h"
+#include "cli/Help.h"
 #include "common/Paths.h"
 
 #include <cstdio>
@@ -18,7 +19,8 @@ struct Command {
 const Command kCommands[] = {
     {"new", CmdNew},         {"info", CmdInfo},       {"page", CmdPage},
     {"preview", CmdPreview}, {"publish", CmdPublish}, {"convert", CmdConvert},
-    {"image", CmdImage},
+    {"image", CmdImage},     {"edit", CmdEdit},       {"hotspot", CmdHotspot},
+    {"server", CmdServer},
 };
 
 int MainUsage()
@@ -31,7 +33,12 @@ int MainUsage()
                "  preview PROJECT.vsr [--no-browser]\n"
                "  publish PROJECT.vsr [--yes] [--browse]\n"
                "  convert IN OUT\n"
-               "  image IN OUT\n",
+               "  image IN OUT\n"
+               "  edit PROJECT.vsr [--entry N] OPTION...\n"
+               "  hotspot PROJECT.vsr add X Y KIND TARGET [--title T] [--frame F] [--popup WxH]\n"
+               "  hotspot PROJECT.vsr remove N\n"
+               "  server set GROUP SERVER --url URL --root PATH --user NAME [--password-stdin] ...\n"
+               "  server list | server remove GROUP SERVER | server use KIND GROUP SERVER\n",
                stderr);
     return kExitUsage;
 }
@@ -41,13 +48,18 @@ int MainUsage()
 int main(int argc, char** argv)
 {
     int i = 1;
-    while (i < argc && std::strcmp(argv[i], "--home") == 0) {
+    for (; i < argc; i += 2) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
+            return PrintHelp();
+        if (std::strcmp(argv[i], "--version") == 0)
+            return PrintVersion();
+        if (std::strcmp(argv[i], "--home") != 0)
+            break;
         // An empty DIR names no folder: falling back to the default one
         // would write the page files somewhere the caller did not mean.
         if (i + 1 >= argc || argv[i + 1][0] == '\0')
             return MainUsage();
         SetProgramDir(argv[i + 1]);
-        i += 2;
     }
     if (i >= argc)
         return MainUsage();

@@ -7,10 +7,25 @@
 
 namespace vesper {
 
-// The program directory: $VESPER_HOME when set, else the folder of the
-// running executable; SetProgramDir overrides both (vesper-cli --home).
+// The program directory, where the settings, templates, archives and the
+// temporary page files are read and written. In this order: the folder given
+// to SetProgramDir (vesper-cli --home), $VESPER_HOME, the folder of the
+// executable when it is writable and holds "Vesper.ini" (a build tree or a
+// portable copy), else, for an installed program, UserProgramDir() seeded
+// from the installed share/vesper/ (SeedProgramDir).
 std::string ProgramDir();
 void SetProgramDir(const std::string& dir);
+
+// The per-user program directory of an installed program:
+// $XDG_DATA_HOME/vesper/ when that is an absolute path, else
+// $HOME/.local/share/vesper/; "" when no home folder is known.
+std::string UserProgramDir();
+
+// Makes `userDir` (and any missing parent) with mode 0700 and copies into it
+// every file and folder of `seedDir` that it lacks. Files already there are
+// never overwritten, so the user's settings survive every start. False when
+// `userDir` cannot be made or a missing file could not be copied.
+bool SeedProgramDir(const std::string& seedDir, const std::string& userDir);
 
 // The private temporary folder: system temp + "vesper-" + user + "/".
 // Created (mode 0700) on first use.

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -47,6 +48,48 @@ bool WriteFileBytes(const std::string& path, const std::string& bytes, unsigned 
     return ::close(fd) == 0;
 }
 
+bool WriteFileAtomic(const std::string& path, const std::string& bytes, unsigned mode)
+{
+    // Replace the file a link points to, not the link.
+    std::string target = path;
+    if (char* real = ::realpath(path.c_str(), nullptr)) {
+        target = real;
+        std::free(real);
+    }
+    struct stat st;
+    const bool existed = ::stat(target.c_str(), &st) == 0;
+    if (!mode && existed)
+        mode = st.st_mode & 07777;
+
+    // A unique name in the same folder: rename() stays within one file system.
+    std::string temp = target + ".XXXXXX";
+    int fd = ::mkstemp(temp.data());
+    if (fd < 0)
+        return false;
+    if (mode)
+        ::fchmod(fd, static_cast<mode_t>(mode));
+    else {
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd, 0666 & ~mask);
+    }
+    bool ok = true;
+    for (size_t done = 0; ok && done < bytes.size();) {
+        ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (w < 0 && errno == EINTR)
+            continue;
+        ok = w > 0;
+        if (ok)
+            done += static_cast<size_t>(w);
+    }
+    ok = ok && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && std::rename(temp.c_str(), target.c_str()) == 0;
+    if (!ok)
+        ::unlink(temp.c_str());
+    return ok;
+}
+
 std::string ToCrLf(const std::string& text)
 {
     std::string out;
@@ -74,6 +117,11 @@ std::string FromCrLf(const std::string& bytes)
 bool WriteTextFile(const std::string& path, const std::string& text, unsigned mode)
 {
     return WriteFileBytes(path, ToCrLf(text), mode);
+}
+
+bool WriteTextFileAtomic(const std::string& path, const std::string& text, unsigned mode)
+{
+    return WriteFileAtomic(path, ToCrLf(text), mode);
 }
 
 } // namespace vesper

@@ -16,6 +16,13 @@ bool ReadFileBytes(const std::string& path, std::string& out);
 // files that hold passwords).
 bool WriteFileBytes(const std::string& path, const std::string& bytes, unsigned mode = 0);
 
+// Writes `bytes` to a new file beside `path` and renames it over `path`
+// only when everything is on disk, so a reader (or a crash) never meets a
+// half-written file and a failed write keeps the old one. The new file
+// gets `mode` when given, else the old file's mode (new files: 0666 less
+// the umask). A link is followed: its target is replaced, the link stays.
+bool WriteFileAtomic(const std::string& path, const std::string& bytes, unsigned mode = 0);
+
 // "a\nb\n" -> "a\r\nb\r\n" (a text-mode write).
 std::string ToCrLf(const std::string& text);
 
@@ -24,5 +31,7 @@ std::string FromCrLf(const std::string& bytes);
 
 // Writes `text` in text mode. False on failure.
 bool WriteTextFile(const std::string& path, const std::string& text, unsigned mode = 0);
+// The same, through WriteFileAtomic.
+bool WriteTextFileAtomic(const std::string& path, const std::string& text, unsigned mode = 0);
 
 } // namespace vesper

@@ -25,10 +25,24 @@ public:
 
 StderrPrompt g_stderrPrompt;
 IUserPrompt* g_prompt = &g_stderrPrompt;
+thread_local IUserPrompt* t_threadPrompt = nullptr;
 
 } // namespace
 
-IUserPrompt& UserPrompt() { return *g_prompt; }
+IUserPrompt& UserPrompt() { return t_threadPrompt ? *t_threadPrompt : *g_prompt; }
+
+void MessageLog::Replay() const
+{
+    for (const Entry& e : entries)
+        UserPrompt().Message(e.text, e.buttons, e.icon, e.caption);
+}
+
+ScopedThreadPrompt::ScopedThreadPrompt(IUserPrompt& log) : m_previous(t_threadPrompt)
+{
+    t_threadPrompt = &log;
+}
+
+ScopedThreadPrompt::~ScopedThreadPrompt() { t_threadPrompt = m_previous; }
 
 void SetUserPrompt(IUserPrompt* prompt) { g_prompt = prompt ? prompt : &g_stderrPrompt; }
 

@@ -66,6 +66,40 @@ IUserPrompt& UserPrompt();
 // Installs `prompt` (null restores the default). The caller keeps ownership.
 void SetUserPrompt(IUserPrompt* prompt);
 
+// Messages raised on a worker thread never reach the front end from there:
+// a worker installs a MessageLog for its thread, and the thread that owns
+// the front end replays the log afterwards, in the order it needs.
+class MessageLog final : public IUserPrompt {
+public:
+    struct Entry {
+        std::string text, caption;
+        PromptButtons buttons;
+        PromptIcon icon;
+    };
+    std::vector<Entry> entries;
+
+    PromptAnswer Message(const std::string& text, PromptButtons buttons, PromptIcon icon,
+                         const std::string& caption) override
+    {
+        entries.push_back({text, caption, buttons, icon});
+        return buttons == PromptButtons::Ok ? PromptAnswer::Ok : PromptAnswer::Cancel;
+    }
+    // Shows every logged message through UserPrompt(), oldest first.
+    void Replay() const;
+};
+
+// Sends this thread's messages to `log` for one scope.
+class ScopedThreadPrompt {
+public:
+    explicit ScopedThreadPrompt(IUserPrompt& log);
+    ~ScopedThreadPrompt();
+    ScopedThreadPrompt(const ScopedThreadPrompt&) = delete;
+    ScopedThreadPrompt& operator=(const ScopedThreadPrompt&) = delete;
+
+private:
+    IUserPrompt* m_previous;
+};
+
 // Installs a prompt for one scope (tests, the CLI) and restores the old one.
 class ScopedUserPrompt {
 public:

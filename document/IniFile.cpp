@@ -52,7 +52,7 @@ bool CIniFile::Save(const std::string& path, unsigned mode) const
         text += l;
         text += '\n';
     }
-    return vesper::WriteTextFile(path, text, mode);
+    return vesper::WriteTextFileAtomic(path, text, mode);
 }
 
 bool CIniFile::IsSectionHeader(const std::string& line)
@@ -151,6 +151,17 @@ bool CIniFile::WriteDouble(const std::string& section, const std::string& key, d
     if (n > 0)
         std::snprintf(text.data(), text.size() + 1, "%f", value);
     return WriteString(section, key, text);
+}
+
+bool CIniFile::RemoveKey(const std::string& section, const std::string& key)
+{
+    int header = FindSection(section);
+    std::string old;
+    int at = header < 0 ? -1 : FindKey(header + 1, key, old);
+    if (at < 0)
+        return false;
+    m_lines.erase(m_lines.begin() + at);
+    return true;
 }
 
 std::string VesperIniPath() { return vesper::ProgramDir() + "Vesper.ini"; }

@@ -19,7 +19,8 @@ public:
 
     // Writes every line followed by CR LF. False when the file cannot be
     // written (the caller reports it). `mode` other than 0 sets the file's
-    // permissions ("Category.ini" holds passwords: 0600).
+    // permissions ("Category.ini" holds passwords: 0600). The file is
+    // replaced whole: a failed save leaves the old one as it was.
     bool Save(const std::string& path, unsigned mode = 0) const;
 
     int FindSection(const std::string& name) const;
@@ -33,6 +34,8 @@ public:
     bool WriteString(const std::string& section, const std::string& key, const std::string& value);
     bool WriteInt(const std::string& section, const std::string& key, int value);
     bool WriteDouble(const std::string& section, const std::string& key, double value);
+    // Takes the key's line out of the section; false when there is none.
+    bool RemoveKey(const std::string& section, const std::string& key);
 
     static bool IsSectionHeader(const std::string& line);
 

@@ -428,9 +428,7 @@ bool CVesperAuthorDoc::OnOpenDocument(const std::string& path)
     }
     m_pathName = path;
 
-    for (auto& item : m_items)
-        if (!LoadEntryPicture(*item))
-            vesper::ShowMessage("The selected file path is invalid.");
+    LoadAllPictures();
 
     // The kind's settings come first, so that times are kept within the
     // range the user set (a fresh document's 0..60 would cut a stored 90

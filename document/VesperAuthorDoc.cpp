@@ -4,6 +4,8 @@
 #include "common/UserPrompt.h"
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -185,6 +187,16 @@ void CVesperAuthorDoc::AddHotspot(int i, int x, int y, const std::string& title,
     item->m_hotspots.push_back(std::move(h));
 }
 
+std::string CVesperAuthorDoc::HotspotTarget(int link, const std::string& typed)
+{
+    if (link != LinkUrl && link != LinkPopup)
+        return typed;
+    const std::string lower = vesper::ToLowerAscii(typed.substr(0, 4));
+    if (lower.rfind("http", 0) == 0 || lower.rfind("ftp", 0) == 0)
+        return typed;
+    return "http://" + typed;
+}
+
 CHotspot* CVesperAuthorDoc::GetHotspot(int i, int h) const
 {
     const CProjectItem* item = GetItem(i);
@@ -293,6 +305,39 @@ bool CVesperAuthorDoc::LoadEntryPicture(CProjectItem& item) const
     item.m_display = p.display;
     item.m_size = p.size;
     return true;
+}
+
+// Opening decodes the picture of every entry. The pictures are independent,
+// so they are decoded on up to four threads; what a reader says is logged per
+// entry and shown afterwards in entry order, from this thread, exactly as a
+// load one after the other shows it.
+void CVesperAuthorDoc::LoadAllPictures()
+{
+    constexpr size_t kMinForThreads = 8; // below this a thread costs more than it saves
+    constexpr unsigned kMaxThreads = 4;
+    const size_t n = m_items.size();
+    std::vector<vesper::MessageLog> logs(n);
+    std::vector<char> ok(n, 0);
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i; (i = next++) < n;) {
+            vesper::ScopedThreadPrompt scope(logs[i]);
+            ok[i] = LoadEntryPicture(*m_items[i]) ? 1 : 0;
+        }
+    };
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned threads = n < kMinForThreads ? 1 : std::min(cores, kMaxThreads);
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < threads; ++t)
+        pool.emplace_back(work);
+    work();
+    for (std::thread& t : pool)
+        t.join();
+    for (size_t i = 0; i < n; ++i) {
+        logs[i].Replay();
+        if (!ok[i])
+            ShowMessage("The selected file path is invalid.");
+    }
 }
 
 // One entry (steps 1 to 5 of adding). Returns 1 when added, 0 otherwise.

@@ -254,6 +254,10 @@ public:
     void AddHotspot(int i, int x, int y, const std::string& title, const std::string& target,
                     int link, int popupWidth, int popupHeight, const std::string& frame,
                     int targetItem);
+    // The Link dialog's address rule: a URL or URLPP target that begins
+    // with neither "http" nor "ftp" (any case) gets "http://" in front;
+    // the targets of other kinds stay as typed.
+    static std::string HotspotTarget(int link, const std::string& typed);
     CHotspot* GetHotspot(int i, int h) const;
     void RemoveHotspot(int i, int h);
 
@@ -352,6 +356,7 @@ private:
     int AddOne(const std::string& dir, const std::string& file, int position, bool select);
     void FollowSequence(const std::string& dir, const std::string& file);
     bool LoadEntryPicture(CProjectItem& item) const;
+    void LoadAllPictures();
     void FinishOpening();
 
     std::vector<std::pair<int, Listener>> m_listeners;

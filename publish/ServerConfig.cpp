@@ -109,6 +109,12 @@ ServerValues ReadServerValues(const std::string& group, const std::string& serve
 bool StoreServerValues(const std::string& group, const std::string& server,
                        const ServerValues& values)
 {
+    return StoreServerSection(group, server, values, {});
+}
+
+bool StoreServerSection(const std::string& group, const std::string& server,
+                        const ServerValues& values, const std::vector<ServerKey>& keys)
+{
     CIniFile category;
     category.Load(CategoryIniPath());
     const std::string section = ServerSection(group, server);
@@ -116,6 +122,12 @@ bool StoreServerValues(const std::string& group, const std::string& server,
     category.WriteString(section, "RootPath", values.rootPath);
     category.WriteString(section, "Userid", values.userId);
     category.WriteString(section, "Passwd", ScramblePassword(values.password));
+    for (const ServerKey& k : keys) {
+        if (k.value.empty())
+            category.RemoveKey(section, k.key);
+        else
+            category.WriteString(section, k.key, k.value);
+    }
     return category.Save(CategoryIniPath(), kCategoryMode);
 }
 

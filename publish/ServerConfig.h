@@ -65,6 +65,18 @@ ServerValues ReadServerValues(const std::string& group, const std::string& serve
 bool StoreServerValues(const std::string& group, const std::string& server,
                        const ServerValues& values);
 
+// A further key of a server's section ("FtpHost", "FtpPort", the keys of
+// secure FTP and SFTP). An empty value takes the key out, so that its
+// default applies again.
+struct ServerKey {
+    std::string key;
+    std::string value;
+};
+// The four values and `keys` written in one save of "Category.ini" (mode
+// 0600): either all of them reach the file or none does.
+bool StoreServerSection(const std::string& group, const std::string& server,
+                        const ServerValues& values, const std::vector<ServerKey>& keys);
+
 // The field a check's message sends the user to.
 enum class ServerField { None, ServerUrl, RootPath, UserId, Password };
 

@@ -97,7 +97,12 @@ void CQtUserPrompt::OpenUrl(const std::string& url)
     const QString s = QString::fromUtf8(url);
     // Local pages are given as paths; addresses keep their scheme.
     const QUrl target = (s.startsWith('/') || QFileInfo::exists(s)) ? QUrl::fromLocalFile(s) : QUrl(s);
-    QDesktopServices::openUrl(target);
+    const bool opened = m_openUrl ? m_openUrl(target) : QDesktopServices::openUrl(target);
+    // Without a browser the user would see nothing happen (a preview that
+    // seems to fail): say so and give the page, which is there to be opened.
+    if (!opened)
+        Message("The web browser could not be started.\nOpen this page in a browser yourself:\n" + url,
+                PromptButtons::Ok, PromptIcon::Warning, {});
 }
 
 void CQtUserPrompt::ProgressBegin(const std::string& title)

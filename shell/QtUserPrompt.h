@@ -8,6 +8,7 @@
 #include <functional>
 
 class QProgressDialog;
+class QUrl;
 class QWidget;
 
 class CQtUserPrompt : public vesper::IUserPrompt {
@@ -18,6 +19,8 @@ public:
     // Parent of the boxes and the window whose status text is set.
     void SetParentWindow(QWidget* window) { m_parent = window; }
     void SetStatusSink(std::function<void(const QString&)> sink) { m_status = std::move(sink); }
+    // What starts the browser (QDesktopServices::openUrl); true when it did.
+    void SetUrlOpener(std::function<bool(const QUrl&)> opener) { m_openUrl = std::move(opener); }
 
     vesper::PromptAnswer Message(const std::string& text, vesper::PromptButtons buttons,
                                  vesper::PromptIcon icon, const std::string& caption) override;
@@ -37,6 +40,7 @@ public:
 private:
     QPointer<QWidget> m_parent;
     std::function<void(const QString&)> m_status;
+    std::function<bool(const QUrl&)> m_openUrl;
     QProgressDialog* m_progress = nullptr;
     long long m_low = 0, m_high = 100;
     int m_waits = 0;

@@ -10,6 +10,8 @@ packages=(
   libjpeg62-turbo-dev libgsm1-dev libcurl4-openssl-dev
   # tests
   libgtest-dev libgmock-dev clang libclang-rt-14-dev python3 python3-pyftpdlib
+  # installing and packaging: man pages, the desktop files' validators, the .deb
+  pandoc desktop-file-utils appstream libxml2-utils shared-mime-info dpkg-dev
   # running on a display-less machine, screenshots
   xvfb xauth
 )

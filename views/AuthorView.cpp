@@ -239,12 +239,10 @@ void CVesperAuthorView::RebuildLabels()
     for (const auto& h : item->m_hotspots) {
         auto* label = new QLabel(QString::fromStdString(h->m_title), viewport());
         label->setFont(font);
-        label->setAutoFillBackground(true);
-        QPalette pal = label->palette();
-        pal.setColor(QPalette::Window, kLabelBack);
-        pal.setColor(QPalette::WindowText, Qt::black);
-        label->setPalette(pal);
-        label->setAlignment(Qt::AlignCenter);
+        // A style sheet, so that no widget style paints over the colour.
+        label->setStyleSheet(QStringLiteral("QLabel { background: %1; color: black; padding-left: 1px; }")
+                                 .arg(kLabelBack.name()));
+        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         label->setFixedSize(compose::kLabelWidth, compose::kLabelHeight);
         label->setToolTip(QString::fromStdString(h->m_title + "\n" + h->m_target));
         label->setAttribute(Qt::WA_TransparentForMouseEvents, true);

@@ -84,7 +84,9 @@ class NewAndInfo(unittest.TestCase):
         self.assertEqual(r.returncode, 1)
         lines = r.stderr.splitlines()
         self.assertEqual(lines.count("The selected file path is invalid."), 1, r.stderr)
-        self.assertEqual(len(lines), 2, r.stderr)  # the reader's own message, then the entry's
+        # The reader's own message, the entry's, then which file it was.
+        self.assertEqual(lines[1:], ["The selected file path is invalid.",
+                                     "vesper-cli: %s: cannot be read as a picture" % bad], r.stderr)
         self.assertFalse(os.path.exists(p))
 
     def test_many_pictures_keep_order_and_sizes(self):
@@ -120,7 +122,7 @@ class NewAndInfo(unittest.TestCase):
             (("info", os.path.join(self.home, "p.txt")), 1,
              'You choosed an invalid project file.\nPlease choose a file whose extension is "vsr".\n'),
             (("new", "slideshow", os.path.join(self.home, "m.vsr"), os.path.join(self.home, "missing.jpg")), 1,
-             "The selected file path is invalid.\n"),
+             "The selected file path is invalid.\nvesper-cli: %s: no such file\n" % os.path.join(self.home, "missing.jpg")),
             # The reader's own message alone; a silent reader gets a line of ours.
             (("image", bad_bmp, out_bmp), 1, "Read error 1\n"),
             (("image", missing_gif, out_bmp), 1, 'vesper-cli: cannot load the picture "%s"\n' % missing_gif),

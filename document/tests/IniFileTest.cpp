@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 std::vector<std::string> Lines(std::initializer_list<const char*> l) { return {l.begin(), l.end()}; }
@@ -102,4 +106,55 @@ TEST(IniFile, FileRoundTripWithCrLfAndLongLines)
     EXPECT_TRUE(missing.Load(home.dir() + "nope.ini"));
     EXPECT_TRUE(missing.m_lines.empty());
     EXPECT_FALSE(missing.Save(home.dir() + "no/such/dir.ini"));
+}
+
+// Saving replaces the file whole: its mode and a link to it survive, and a
+// save that cannot finish leaves the old contents and no stray files.
+TEST(IniFile, SaveReplacesTheFileWhole)
+{
+    TestHome home;
+    const std::string path = home.dir() + "Category.ini";
+    CIniFile ini;
+    ini.m_lines = Lines({"[A-B]", "Passwd = x"});
+    ASSERT_TRUE(ini.Save(path, 0600));
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // Saved again without a mode: the file keeps its own.
+    ini.WriteString("A-B", "Userid", "bob");
+    ASSERT_TRUE(ini.Save(path));
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // Through a link: the target changes, the link stays a link.
+    const std::string link = home.dir() + "link.ini";
+    ASSERT_EQ(symlink(path.c_str(), link.c_str()), 0);
+    ini.WriteString("A-B", "Userid", "ann");
+    ASSERT_TRUE(ini.Save(link));
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    CIniFile back;
+    back.Load(path);
+    EXPECT_EQ(back.m_lines, ini.m_lines);
+
+    // A folder in the file's place cannot be replaced: false, and nothing
+    // is left beside it.
+    const std::string blocked = home.dir() + "blocked.ini";
+    ASSERT_EQ(mkdir(blocked.c_str(), 0700), 0);
+    EXPECT_FALSE(ini.Save(blocked));
+    size_t entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(home.dir()))
+        entries += !e.path().filename().string().empty();
+    EXPECT_EQ(entries, 3u); // Category.ini, link.ini, blocked.ini
+}
+
+TEST(IniFile, RemoveKeyOnlyInItsSection)
+{
+    CIniFile ini;
+    ini.m_lines = Lines({"[A]", "K = 1", "[B]", "K = 2", "L = 3"});
+    EXPECT_TRUE(ini.RemoveKey("B", "K"));
+    EXPECT_FALSE(ini.RemoveKey("B", "K"));
+    EXPECT_FALSE(ini.RemoveKey("C", "K"));
+    EXPECT_EQ(ini.m_lines, Lines({"[A]", "K = 1", "[B]", "L = 3"}));
 }

@@ -396,3 +396,18 @@ TEST_F(Model, RemovingAnEarlierEntryKeepsThePanoramaEntry)
     doc.RemoveItem(1);
     EXPECT_EQ(doc.m_viewItem, -1);
 }
+
+TEST(ModelRules, HotspotTargetsOfAddressesGetAScheme)
+{
+    struct Row { int link; const char* typed; const char* stored; } rows[] = {
+        {LinkUrl, "example.com/a", "http://example.com/a"},
+        {LinkUrl, "HTTPS://x", "HTTPS://x"},
+        {LinkUrl, "FTP://host", "FTP://host"},
+        {LinkPopup, "page.html", "http://page.html"},
+        {LinkUrl, "", "http://"},
+        {LinkImage, "pic.jpg", "pic.jpg"},
+        {LinkBack, "back.jpg", "back.jpg"},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(CVesperAuthorDoc::HotspotTarget(r.link, r.typed), r.stored) << r.typed;
+}

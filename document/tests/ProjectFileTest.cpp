@@ -190,6 +190,56 @@ TEST(ProjectFile, HugeCountsFailWithoutAllocating)
     EXPECT_FALSE(ReadProjectBytes(longStr, back));
 }
 
+// Opening decodes many pictures at once; what the readers say still comes in
+// entry order, each followed by the entry's own message, from this thread.
+TEST(ProjectFile, OpeningManyPicturesKeepsTheMessagesInOrder)
+{
+    TestHome home;
+    vesper::RecordingPrompt prompt;
+    vesper::ScopedUserPrompt scope(prompt);
+    CVesperAuthorDoc::SetPictureLoader([](const std::string& path, int, int, int) {
+        CVesperAuthorDoc::LoadedPicture p;
+        p.ok = path.find("bad") == std::string::npos;
+        if (!p.ok)
+            vesper::ShowMessage("reader: " + path.substr(path.rfind('/') + 1));
+        p.size = {50, 20};
+        return p;
+    });
+    CVesperAuthorDoc doc;
+    doc.OnNewDocument(SlideShow);
+    std::vector<std::string> expected;
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = (i % 13 == 5 ? "bad" : "good") + std::to_string(i) + ".jpg";
+        doc.AddItem("/pics/", name);
+        if (name.rfind("bad", 0) == 0) {
+            expected.push_back("reader: " + name);
+            expected.push_back("The selected file path is invalid.");
+        }
+    }
+    // Entries that failed to load were not added: give them back as a file would.
+    ASSERT_EQ(doc.GetItemCount(), 40 - 3);
+    for (int i : {5, 18, 31}) {
+        auto item = std::make_unique<CProjectItem>();
+        item->m_dir = "/pics/";
+        item->m_file = "bad" + std::to_string(i) + ".jpg";
+        item->m_media = MediaImage;
+        doc.m_items.insert(doc.m_items.begin() + i, std::move(item));
+        doc.m_timeSliders.insert(doc.m_timeSliders.begin() + i, CTimeSlider());
+        doc.m_includeBoxes.insert(doc.m_includeBoxes.begin() + i, 0);
+    }
+    const std::string path = home.dir() + "many.vsr";
+    ASSERT_TRUE(doc.OnSaveDocument(path));
+    prompt.messages.clear();
+
+    CVesperAuthorDoc back;
+    ASSERT_TRUE(back.OnOpenDocument(path));
+    EXPECT_EQ(prompt.messages, expected);
+    ASSERT_EQ(back.GetItemCount(), 40);
+    for (int i = 0; i < 40; ++i)
+        EXPECT_EQ(back.m_items[size_t(i)]->m_size.cx, i % 13 == 5 ? 0 : 50) << i;
+    CVesperAuthorDoc::SetPictureLoader({});
+}
+
 TEST(ProjectFile, OpenAndSaveThroughTheDocument)
 {
     TestHome home;

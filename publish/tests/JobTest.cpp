@@ -155,6 +155,8 @@ public:
     void SetUp() override
     {
         SetProgramDir(program.Path());
+        if (const char* t = getenv("TMPDIR"))
+            m_oldTmp = t;
         setenv("TMPDIR", temp.Path().c_str(), 1);
         program.Write("Vesper.ini", kVesperIni);
         for (const char* sam : {"showwindow", "banner", "panorama", "motion", "audio"})
@@ -180,8 +182,13 @@ public:
         SetSoundConverter({});
         CVesperAuthorDoc::SetPictureLoader({});
         SetProgramDir("");
-        unsetenv("TMPDIR");
+        // The runner's own folder again, never the user's.
+        if (m_oldTmp.empty())
+            unsetenv("TMPDIR");
+        else
+            setenv("TMPDIR", m_oldTmp.c_str(), 1);
     }
+    std::string m_oldTmp;
 
     void WriteCategory(int port, const std::string& user = "bob", const std::string& root = "/site/",
                        const std::string& password = "secret")

@@ -7,6 +7,7 @@
 #include "shell/AuthorApp.h"
 #include "shell/Dialogs.h"
 #include "shell/MainFrame.h"
+#include "shell/QtUserPrompt.h"
 #include "shell/SplitChildFrame.h"
 #include "ui/ViewTabStrip.h"
 #include "ui/ColourPicker.h"
@@ -18,6 +19,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -612,6 +614,38 @@ private slots:
         reg.Add(&html, "late");
         QCOMPARE(reg.Count(), 1);
         reg.Reopen();
+    }
+
+    // Preview hands its page to the browser: when none starts, a box says
+    // so and gives the page's path; when one does, nothing else appears.
+    void browserThatCannotStartIsReported_data()
+    {
+        QTest::addColumn<bool>("starts");
+        QTest::newRow("browser starts") << true;
+        QTest::newRow("no browser") << false;
+    }
+    void browserThatCannotStartIsReported()
+    {
+        QFETCH(bool, starts);
+        const std::string page = "/tmp/vesper-someone/Test/vslide.html";
+        CQtUserPrompt prompt;
+        QList<QUrl> asked;
+        prompt.SetUrlOpener([&](const QUrl& url) { asked << url; return starts; });
+        QString shown;
+        QTimer::singleShot(0, [&shown] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                shown = box->text();
+                box->accept();
+            }
+        });
+        prompt.OpenUrl(page);
+        QCOMPARE(asked, QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(page))});
+        if (starts)
+            QVERIFY(shown.isEmpty());
+        else
+            QCOMPARE(shown, QString("The web browser could not be started.\nOpen this page in a browser "
+                                    "yourself:\n") + QString::fromStdString(page));
+        QCoreApplication::processEvents(); // the timer of a run without a box
     }
 };
 

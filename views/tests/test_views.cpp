@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPrinter>
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
@@ -334,6 +335,17 @@ private slots:
         QVERIFY(!p.doc.MoveItem(1, 1));
     }
 
+    void doubleClickChoosesThePanoramaPicture()
+    {
+        Project p(Panorama, {"a.jpg", "b.gsm", "c.jpg"});
+        Strip s(p.doc);
+        QCOMPARE(p.doc.m_viewItem, -1);
+        QTest::mouseDClick(s.view.viewport(), Qt::LeftButton, {}, s.Centre(2));
+        QCOMPARE(p.doc.m_viewItem, 2);
+        QTest::mouseDClick(s.view.viewport(), Qt::LeftButton, {}, s.Centre(1)); // a sound: no
+        QCOMPARE(p.doc.m_viewItem, 2);
+    }
+
     void dropOfUriListAddsInOrderWithCaseKept()
     {
         Project p(SlideShow, {"first.jpg"});
@@ -523,6 +535,7 @@ private slots:
         QLabel* label = view.LinkLabels()[0];
         QCOMPARE(label->text(), QString("Shop"));
         QCOMPARE(label->size(), QSize(30, 16));
+        QCOMPARE(label->grab().toImage().pixelColor(15, 0), QColor(255, 255, 100));
         // The caption is a 30 x 16 box centred on the link's point.
         QCOMPARE(label->pos(), compose::LinkPoint(fit, 1.0, 1.0, 100, 50) - QPoint(15, 8));
         QCOMPARE(view.LinkAt(click + QPoint(15, 0)), 0);
@@ -599,6 +612,21 @@ private slots:
             item->m_time = 0; // the shortest frames
         view.ImagePlay();
         QTRY_VERIFY_WITH_TIMEOUT(!view.ImagePlaying(), 2000);
+    }
+
+    void printsToPdfWithoutAPrinter()
+    {
+        Project p(SlideShow, {"a.jpg"});
+        CVesperAuthorView view(p.doc);
+        QTemporaryDir dir;
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(dir.filePath("view.pdf"));
+        view.Print(printer);
+        QFile pdf(dir.filePath("view.pdf"));
+        QVERIFY(pdf.open(QIODevice::ReadOnly));
+        QVERIFY(pdf.read(5) == "%PDF-");
+        QVERIFY(pdf.size() > 500);
     }
 
     // ---- the panel host ----
