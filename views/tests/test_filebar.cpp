@@ -1,6 +1,7 @@
 // The file browser bar, the preview pane, file drops and the sound choices,
 // on real folders made for each test.
 
+#include "common/Paths.h"
 #include "common/RecordingPrompt.h"
 #include "document/VesperAuthorDoc.h"
 #include "ui/BackgroundAudioDlg.h"
@@ -413,6 +414,32 @@ private slots:
         QTRY_VERIFY(!pane.IsLoading());
         QVERIFY(pane.Picture().width() <= 1000);
         QVERIFY(std::abs(pane.Picture().width() * 2 - pane.Picture().height() * 3) <= 3);
+    }
+
+    // The bar's pane follows the tree: a picture shows itself, a sound the
+    // audio placeholder of the program folder, a folder changes nothing.
+    void barPreviewFollowsSelection()
+    {
+        QTemporaryDir home, pics;
+        QImage(7, 5, QImage::Format_RGB32).save(home.filePath("audioimage.jpg"), "JPG");
+        QImage(40, 20, QImage::Format_RGB32).save(pics.filePath("photo.jpg"), "JPG");
+        Touch(pics.filePath("song.wav"));
+        QVERIFY(QDir(pics.path()).mkdir("sub"));
+        const std::string oldHome = vesper::ProgramDir();
+        vesper::SetProgramDir(home.path().toStdString());
+        CFileTreeBar bar;
+        bar.resize(200, 600);
+        bar.show();
+        CPreView* pane = bar.Preview();
+        const std::string root = pics.path().toStdString() + "/";
+        bar.Tree()->SelectPath(root + "photo.jpg");
+        QTRY_COMPARE(pane->Picture().size(), QSize(40, 20));
+        bar.Tree()->SelectPath(root + "sub/");
+        QVERIFY(!pane->IsLoading());
+        QCOMPARE(pane->Picture().size(), QSize(40, 20));
+        bar.Tree()->SelectPath(root + "song.wav");
+        QTRY_COMPARE(pane->Picture().size(), QSize(7, 5));
+        vesper::SetProgramDir(oldHome);
     }
 
     // The bar: tab "File" over the preview, two thirds to one third.
