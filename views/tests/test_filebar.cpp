@@ -112,10 +112,18 @@ private:
         return item;
     }
 
-    static void Click(CFileTree& tree, QTreeWidgetItem* item, Qt::KeyboardModifiers mods = {})
+    // A point on the item's icon: deep folders with long names make rows
+    // wider than the view, so the row's centre may lie outside it.
+    static QPoint OnItem(CFileTree& tree, QTreeWidgetItem* item)
     {
         tree.scrollToItem(item);
-        QTest::mouseClick(tree.viewport(), Qt::LeftButton, mods, tree.visualItemRect(item).center());
+        const QRect r = tree.visualItemRect(item);
+        return QPoint(std::max(r.left(), 0) + 8, r.center().y());
+    }
+
+    static void Click(CFileTree& tree, QTreeWidgetItem* item, Qt::KeyboardModifiers mods = {})
+    {
+        QTest::mouseClick(tree.viewport(), Qt::LeftButton, mods, OnItem(tree, item));
     }
 
     static QString Selected(const CFileTree& tree)
@@ -298,7 +306,7 @@ private slots:
             // Press and release, then the second press as a window system
             // delivers it: a double-click event, and its release.
             Click(tree, strip->child(i));
-            const QPoint at = tree.visualItemRect(strip->child(i)).center();
+            const QPoint at = OnItem(tree, strip->child(i));
             QMouseEvent dbl(QEvent::MouseButtonDblClick, at, tree.viewport()->mapToGlobal(at), Qt::LeftButton,
                             Qt::LeftButton, Qt::NoModifier);
             QApplication::sendEvent(tree.viewport(), &dbl);
