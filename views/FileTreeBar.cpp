@@ -40,8 +40,10 @@ CFileTreeBar::CFileTreeBar(QWidget* parent) : QWidget(parent)
     m_tabs->setTabPosition(QTabWidget::South);
     m_tabs->setDocumentMode(true);
     m_tree = new CFileTree;
+    m_tree->setAccessibleName(tr("Folders and files"));
     m_tabs->addTab(m_tree, tr("File"));
     m_preview = new CPreView(this);
+    m_preview->setAccessibleName(tr("Preview"));
 
     connect(m_tree, &CFileTree::FileSelected, this, &CFileTreeBar::ShowFile);
     // The sound chooser starts, the first time, where the browser is.
