@@ -465,8 +465,7 @@ void CVesperAuthorView::AddLinkAt(QPoint logical)
     }
     if (!ok)
         return;
-    if (v.type == LinkUrl || v.type == LinkPopup)
-        v.target = compose::WithScheme(v.target);
+    v.target = QString::fromStdString(CVesperAuthorDoc::HotspotTarget(v.type, v.target.toStdString()));
     m_doc.AddHotspot(m_doc.m_viewItem, v.x, v.y, v.title.toStdString(), v.target.toStdString(), v.type,
                      v.width, v.height, v.frame.toStdString(), -1);
     m_doc.UpdateAllViews(HintCurrent);
@@ -502,8 +501,7 @@ void CVesperAuthorView::EditLink(int index)
     if (remove) {
         m_doc.RemoveHotspot(m_doc.m_viewItem, index);
     } else {
-        if (v.type == LinkUrl || v.type == LinkPopup)
-            v.target = compose::WithScheme(v.target);
+        v.target = QString::fromStdString(CVesperAuthorDoc::HotspotTarget(v.type, v.target.toStdString()));
         h->m_x = v.x;
         h->m_y = v.y;
         h->m_title = v.title.toStdString();

@@ -1,7 +1,6 @@
 #include "views/LinkDlg.h"
 
 #include "document/VesperAuthorDoc.h"
-#include "views/ViewLayout.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -152,9 +151,7 @@ LinkValues CLinkDlg::Values() const
     v.x = m_x->value();
     v.y = m_y->value();
     v.title = m_title->text();
-    v.target = m_target->text();
-    if (m_type == LinkUrl || m_type == LinkPopup)
-        v.target = compose::WithScheme(v.target);
+    v.target = QString::fromStdString(CVesperAuthorDoc::HotspotTarget(m_type, m_target->text().toStdString()));
     v.type = m_type;
     v.width = m_width->value();
     v.height = m_height->value();

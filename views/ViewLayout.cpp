@@ -146,13 +146,4 @@ QRect LabelRect(const Fit& fit, double scaleX, double scaleY, int x, int y)
     const QPoint c = LinkPoint(fit, scaleX, scaleY, x, y);
     return QRect(c.x() - kLinkHalfWidth, c.y() - kLinkHalfHeight, kLabelWidth, kLabelHeight);
 }
-
-QString WithScheme(const QString& text)
-{
-    if (text.startsWith(QLatin1String("http"), Qt::CaseInsensitive) ||
-        text.startsWith(QLatin1String("ftp"), Qt::CaseInsensitive))
-        return text;
-    return QStringLiteral("http://") + text;
-}
-
 } // namespace compose

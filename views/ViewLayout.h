@@ -7,7 +7,6 @@
 #include <QPoint>
 #include <QRect>
 #include <QSize>
-#include <QString>
 
 #include <vector>
 
@@ -89,9 +88,5 @@ QPoint PicturePoint(const Fit& fit, double scaleX, double scaleY, QPoint p, int 
 
 // Where the caption label of a link at picture point (x, y) sits.
 QRect LabelRect(const Fit& fit, double scaleX, double scaleY, int x, int y);
-
-// A URL or popup link text with neither "http" nor "ftp" in front (any
-// case) gets "http://".
-QString WithScheme(const QString& text);
 
 } // namespace compose

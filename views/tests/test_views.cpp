@@ -217,17 +217,13 @@ private slots:
             QCOMPARE(fit.scroll, QSize(1600 + 20, panel + 400 + 20));
     }
 
-    void linkHitTestAndScheme()
+    void linkHitTest()
     {
         const QPoint link(100, 100);
         QVERIFY(compose::LinkHit(link, {115, 100}));
         QVERIFY(!compose::LinkHit(link, {116, 100}));
         QVERIFY(compose::LinkHit(link, {85, 108}));
         QVERIFY(!compose::LinkHit(link, {100, 109}));
-        QCOMPARE(compose::WithScheme("www.example.org"), QString("http://www.example.org"));
-        QCOMPARE(compose::WithScheme("FTP.example.org/x"), QString("FTP.example.org/x"));
-        QCOMPARE(compose::WithScheme("HTTPS://a"), QString("HTTPS://a"));
-        QCOMPARE(compose::WithScheme(""), QString("http://"));
     }
 
     // ---- the strip ----
@@ -595,6 +591,11 @@ private slots:
         QCOMPARE(dlg.FrameBox()->currentText(), QString("_self"));
         dlg.TargetEdit()->setText("example.org");
         QCOMPARE(dlg.Values().target, QString("http://example.org"));
+        dlg.TargetEdit()->setText("FTP.example.org/x");
+        QCOMPARE(dlg.Values().target, QString("FTP.example.org/x"));
+        dlg.SetType(LinkImage);
+        dlg.TargetEdit()->setText("b.jpg");
+        QCOMPARE(dlg.Values().target, QString("b.jpg"));
     }
 
     void imagePlayWalksEveryPictureAndEscapeStops()
