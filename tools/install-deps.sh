@@ -10,9 +10,14 @@ packages=(
   libjpeg62-turbo-dev libgsm1-dev libcurl4-openssl-dev
   # tests
   libgtest-dev libgmock-dev clang libclang-rt-14-dev python3 python3-pyftpdlib
+  # the page players' tests: node's test runner, the browser, untoast for the bench
+  nodejs chromium libgsm-tools
   # running on a display-less machine, screenshots
   xvfb xauth
 )
+
+# npm comes with some builds of nodejs (NodeSource's conflicts with Debian's npm).
+command -v npm >/dev/null 2>&1 || packages+=(npm)
 
 missing=()
 for p in "${packages[@]}"; do
