@@ -49,20 +49,18 @@
 
   function addControls(box, sound, file) {
     box.style.cssText += ';display:flex;align-items:center;background:#fff';
-    var toggle = core.button(box, '\u25B6', 'Play ' + file, function () {
+    var toggle = core.button(box, 'play', 'Play ' + file, function () {
       if (sound.state === 'playing') sound.pause();
       else if (sound.state === 'paused') sound.resume();
       else sound.play();
     });
-    core.button(box, '\u25A0', 'Stop ' + file, function () { sound.stop(); });
+    core.button(box, 'stop', 'Stop ' + file, function () { sound.stop(); });
     var label = core.el('span', '', box);
     label.style.cssText = 'flex:1;margin-left:6px;overflow:hidden;white-space:nowrap;text-overflow:ellipsis';
     label.setAttribute('aria-live', 'polite');
     sound.onchange = function (state) {
       var playing = state === 'playing';
-      toggle.textContent = playing ? '\u23F8' : '\u25B6';
-      toggle.title = (playing ? 'Pause ' : 'Play ') + file;
-      toggle.setAttribute('aria-label', toggle.title);
+      core.setIcon(toggle, playing ? 'pause' : 'play', (playing ? 'Pause ' : 'Play ') + file);
       label.textContent = file + ' \u2013 ' + STATE_TEXT[state];
     };
     sound.onchange(sound.state);

@@ -97,12 +97,40 @@
     return { canvas: canvas, g: g };
   }
 
-  function button(parent, text, label, onClick) {
+  // Button pictures as SVG paths in a 16 x 16 box: fonts rarely hold the
+  // media symbols.
+  var ICONS = {
+    previous: 'M3 3h2v10H3zM13 3v10L6 8z',
+    next: 'M11 3h2v10h-2zM3 3v10l7-5z',
+    play: 'M4 2v12l10-6z',
+    pause: 'M4 3h3v10H4zM9 3h3v10H9z',
+    stop: 'M4 4h8v8H4z'
+  };
+  var SVG_NS = 'http://www.w3.org/2000/svg';
+
+  function setIcon(b, icon, label) {
+    var svg = doc.createElementNS(SVG_NS, 'svg');
+    svg.setAttribute('viewBox', '0 0 16 16');
+    svg.setAttribute('width', '12');
+    svg.setAttribute('height', '12');
+    svg.setAttribute('aria-hidden', 'true');
+    var path = doc.createElementNS(SVG_NS, 'path');
+    path.setAttribute('d', ICONS[icon]);
+    path.setAttribute('fill', 'currentColor');
+    svg.appendChild(path);
+    b.textContent = '';
+    b.appendChild(svg);
+    b.setAttribute('data-icon', icon);
+    if (label) {
+      b.setAttribute('aria-label', label);
+      b.title = label;
+    }
+  }
+
+  function button(parent, icon, label, onClick) {
     var b = el('button', 'vesper-button', parent);
     b.type = 'button';
-    b.textContent = text;
-    b.setAttribute('aria-label', label);
-    b.title = label;
+    setIcon(b, icon, label);
     b.addEventListener('click', function (e) {
       e.stopPropagation();
       onClick();
@@ -117,7 +145,8 @@
     'font:13px/1.2 Arial,Helvetica,sans-serif;user-select:none;-webkit-user-select:none}' +
     '.vesper-player:focus-visible{outline:2px solid #0b5cad;outline-offset:2px}' +
     '.vesper-player img{display:block;width:100%;height:100%;object-fit:contain}' +
-    '.vesper-button{font:inherit;min-width:26px;height:22px;padding:0 6px;margin-left:3px;' +
+    '.vesper-button{font:inherit;display:inline-flex;align-items:center;justify-content:center;' +
+    'min-width:26px;height:22px;padding:0 6px;margin-left:3px;' +
     'border:1px solid rgba(128,128,128,.6);border-radius:3px;background:rgba(255,255,255,.85);' +
     'color:#222;cursor:pointer}' +
     '.vesper-button:focus-visible{outline:2px solid #0b5cad}';
@@ -179,6 +208,7 @@
     reducedMotion: reducedMotion,
     hiDpiCanvas: hiDpiCanvas,
     button: button,
+    setIcon: setIcon,
     register: register
   };
 })(window);

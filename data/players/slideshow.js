@@ -12,13 +12,11 @@
   function addVcr(slides, parent) {
     var bar = core.el('div', 'vesper-vcr', parent);
     bar.style.cssText = 'position:absolute;right:2px;bottom:1px;display:flex';
-    core.button(bar, '\u23EE', 'Previous picture', function () { slides.previousSlide(); });
-    var play = core.button(bar, '', '', function () { slides.setPlaying(!slides.playing); });
-    core.button(bar, '\u23ED', 'Next picture', function () { slides.nextSlide(); });
+    core.button(bar, 'previous', 'Previous picture', function () { slides.previousSlide(); });
+    var play = core.button(bar, 'play', 'Play', function () { slides.setPlaying(!slides.playing); });
+    core.button(bar, 'next', 'Next picture', function () { slides.nextSlide(); });
     return function (playing) {
-      play.textContent = playing ? '\u23F8' : '\u25B6';
-      play.title = playing ? 'Pause' : 'Play';
-      play.setAttribute('aria-label', play.title);
+      core.setIcon(play, playing ? 'pause' : 'play', playing ? 'Pause' : 'Play');
     };
   }
 
