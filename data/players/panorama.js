@@ -71,7 +71,7 @@
       self.spots = hotspotsOf(self.params, file);
       self.scale = self.view.height / img.naturalHeight;
       self.drawnWidth = img.naturalWidth * self.scale;
-      self.offset = self.pannable() ? 0 : 0;
+      self.offset = 0;
       self.canvas.setAttribute('aria-label', file);
       self.makeSpotButtons();
       self.render();
@@ -207,7 +207,8 @@
         box.setPointerCapture(pointer);
         box.style.cursor = 'grabbing';
       }
-      if (self.dragged) self.panBy(lastX - e.clientX);
+      if (!self.dragged) return;
+      self.panBy(lastX - e.clientX); // from the press on: the slop counts too
       lastX = e.clientX;
     });
     var end = function (e) {
