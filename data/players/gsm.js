@@ -51,41 +51,46 @@
     this.xMc = new Int16Array(52);
   }
 
-  // Reads the parameters in order from `next(width)`.
-  function readFrame(frame, next) {
+  // Bit readers over a byte array: most significant bit of a byte first
+  // (plain frames) or least significant first (WAV #49).
+  function MsbReader(bytes, bitPos) { this.bytes = bytes; this.pos = bitPos; }
+  MsbReader.prototype.next = function (width) {
+    var v = 0;
+    for (var k = 0; k < width; k++, this.pos++)
+      v = (v << 1) | ((this.bytes[this.pos >> 3] >> (7 - (this.pos & 7))) & 1);
+    return v;
+  };
+  function LsbReader(bytes, bitPos) { this.bytes = bytes; this.pos = bitPos; }
+  LsbReader.prototype.next = function (width) {
+    var v = 0;
+    for (var k = 0; k < width; k++, this.pos++)
+      v |= ((this.bytes[this.pos >> 3] >> (this.pos & 7)) & 1) << k;
+    return v;
+  };
+
+  // Reads the parameters in transmission order.
+  function readFrame(frame, reader) {
     var i, j;
-    for (i = 0; i < 8; i++) frame.LARc[i] = next(LAR_BITS[i]);
+    for (i = 0; i < 8; i++) frame.LARc[i] = reader.next(LAR_BITS[i]);
     for (j = 0; j < 4; j++) {
-      frame.Nc[j] = next(7);
-      frame.bc[j] = next(2);
-      frame.Mc[j] = next(2);
-      frame.xmaxc[j] = next(6);
-      for (i = 0; i < 13; i++) frame.xMc[j * 13 + i] = next(3);
+      frame.Nc[j] = reader.next(7);
+      frame.bc[j] = reader.next(2);
+      frame.Mc[j] = reader.next(2);
+      frame.xmaxc[j] = reader.next(6);
+      for (i = 0; i < 13; i++) frame.xMc[j * 13 + i] = reader.next(3);
     }
   }
 
-  // Most significant bit first, from byte `start` on; false without signature.
+  // A plain frame from byte `start` on; false without the signature.
   function unpackPlain(bytes, start, frame) {
     if ((bytes[start] >> 4) !== 0xD) return false;
-    var pos = start * 8 + 4;
-    readFrame(frame, function (width) {
-      var v = 0;
-      for (var k = 0; k < width; k++, pos++)
-        v = (v << 1) | ((bytes[pos >> 3] >> (7 - (pos & 7))) & 1);
-      return v;
-    });
+    readFrame(frame, new MsbReader(bytes, start * 8 + 4));
     return true;
   }
 
-  // Least significant bit first, starting `bitOffset` bits into the block.
+  // Half of a WAV #49 block, starting `bitOffset` bits into it.
   function unpackWav49(bytes, start, bitOffset, frame) {
-    var pos = start * 8 + bitOffset;
-    readFrame(frame, function (width) {
-      var v = 0;
-      for (var k = 0; k < width; k++, pos++)
-        v |= ((bytes[pos >> 3] >> (pos & 7)) & 1) << k;
-      return v;
-    });
+    readFrame(frame, new LsbReader(bytes, start * 8 + bitOffset));
   }
 
   // The decoder's memory between frames (all zero at the start, nrp 40).
@@ -175,17 +180,28 @@
   }
 
   // 4.3.4: short term synthesis lattice filter over wt[from..from+count-1].
+  // The hot loop of the decoder, written out over locals: rrp comes from
+  // larToRp and never holds -32768, so mult_r needs no special case here;
+  // v[8] is written by the standard's loop but never read, so it is left out.
   function shortTermSynthesis(d, rrp, from, count, out, outStart) {
-    var v = d.v;
+    var v = d.v, wt = d.wt;
+    var r0 = rrp[0], r1 = rrp[1], r2 = rrp[2], r3 = rrp[3];
+    var r4 = rrp[4], r5 = rrp[5], r6 = rrp[6], r7 = rrp[7];
+    var v0 = v[0], v1 = v[1], v2 = v[2], v3 = v[3], v4 = v[4], v5 = v[5], v6 = v[6], v7 = v[7];
     for (var k = from; k < from + count; k++) {
-      var sri = d.wt[k];
-      for (var i = 7; i >= 0; i--) {
-        sri = sub(sri, multR(rrp[i], v[i]));
-        v[i + 1] = add(v[i], multR(rrp[i], sri));
-      }
-      v[0] = sri;
+      var sri = wt[k];
+      sri = sat(sri - ((r7 * v7 + 16384) >> 15));
+      sri = sat(sri - ((r6 * v6 + 16384) >> 15)); v7 = sat(v6 + ((r6 * sri + 16384) >> 15));
+      sri = sat(sri - ((r5 * v5 + 16384) >> 15)); v6 = sat(v5 + ((r5 * sri + 16384) >> 15));
+      sri = sat(sri - ((r4 * v4 + 16384) >> 15)); v5 = sat(v4 + ((r4 * sri + 16384) >> 15));
+      sri = sat(sri - ((r3 * v3 + 16384) >> 15)); v4 = sat(v3 + ((r3 * sri + 16384) >> 15));
+      sri = sat(sri - ((r2 * v2 + 16384) >> 15)); v3 = sat(v2 + ((r2 * sri + 16384) >> 15));
+      sri = sat(sri - ((r1 * v1 + 16384) >> 15)); v2 = sat(v1 + ((r1 * sri + 16384) >> 15));
+      sri = sat(sri - ((r0 * v0 + 16384) >> 15)); v1 = sat(v0 + ((r0 * sri + 16384) >> 15));
+      v0 = sri;
       out[outStart + k] = sri;
     }
+    v[0] = v0; v[1] = v1; v[2] = v2; v[3] = v3; v[4] = v4; v[5] = v5; v[6] = v6; v[7] = v7;
   }
 
   // 4.3.5 to 4.3.7: deemphasis, upscaling and output truncation, in place.

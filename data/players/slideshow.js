@@ -8,6 +8,7 @@
   var core = V.core;
 
   var TEXT_BAND = 25; // the page writer adds 25 pixels for the text
+  var VCR_WIDTH = 96; // [px] three buttons and their gaps
 
   function addVcr(slides, parent) {
     var bar = core.el('div', 'vesper-vcr', parent);
@@ -66,7 +67,10 @@
       if (caption) caption.textContent = entries[i].text;
       if (playSound) playSound(i);
     };
-    if (core.isOn(params, 'vcr')) slides.onplaying = addVcr(slides, withText ? band : area);
+    if (core.isOn(params, 'vcr')) {
+      slides.onplaying = addVcr(slides, withText ? band : area);
+      if (band) band.style.paddingRight = VCR_WIDTH + 'px'; // the text ends before the buttons
+    }
     slides.bindKeys(box);
     slides.start();
   }
