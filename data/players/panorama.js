@@ -18,6 +18,8 @@
   var KEY_STEP = 24;      // [px] pan per arrow key press
   var DRAG_SLOP = 5;      // [px] movement that turns a press into a drag
   var SPOT_SIZE = 18;     // [px] diameter of a hot spot's marker
+  var POPUP_WIDTH = 400;  // [px] popup size when the page gives none
+  var POPUP_HEIGHT = 300;
 
   function hotspotsOf(params, file) {
     var spots = [];
@@ -35,11 +37,13 @@
   }
 
   // "urlpp:ADDR:W:H": W and H are taken from the right, ADDR may hold colons.
+  // A project file keeps no popup size, so a reopened project writes 0:0;
+  // such a popup gets a usable size instead of a window too small to see.
   function parsePopup(rest) {
     var parts = rest.split(':');
-    var h = parseInt(parts.pop(), 10);
-    var w = parseInt(parts.pop(), 10);
-    return { url: parts.join(':'), width: isNaN(w) ? 400 : w, height: isNaN(h) ? 300 : h };
+    var h = parts.length > 2 ? parseInt(parts.pop(), 10) : NaN;
+    var w = parts.length > 1 ? parseInt(parts.pop(), 10) : NaN;
+    return { url: parts.join(':'), width: w > 0 ? w : POPUP_WIDTH, height: h > 0 ? h : POPUP_HEIGHT };
   }
 
   function Panorama(view, params) {

@@ -67,7 +67,7 @@ const PROJECTS = {
     edit(p, 'size', 300, 100); // narrower than the picture drawn 100 high: it pans
     edit(p, 'hotspot', 0, 300, 100, 4, 'landing.html', 'Landing page', '');
     edit(p, 'hotspot', 0, 600, 60, 1, 'garden.jpg', 'To the garden');
-    edit(p, 'hotspot', 0, 100, 150, 5, 'popup.html', 'A popup');
+    edit(p, 'hotspot', 0, 100, 150, 5, 'popup.html?at=12:30', 'A popup'); // written as urlpp:popup.html?at=12:30:0:0
     return p;
   },
   motion() {
@@ -245,10 +245,16 @@ test('panorama: pans on a drag, wraps, and its hot spots follow their links', as
   await page.keyboard.press('ArrowRight');
   assert.ok(Math.abs(leftBefore - (await spotLeft()) - 24) < 1, 'an arrow key pans');
 
-  // urlpp: the page's own remoteWindow opens the popup.
+  // urlpp: the page's own remoteWindow opens the popup; the address keeps
+  // its colon, the size comes from the right.
+  await page.evaluate(() => {
+    const open = window.remoteWindow;
+    window.remoteWindow = (url, w, h) => { window.popupAsked = [url, w, h]; open(url, w, h); };
+  });
   const popup = new Promise((resolve) => browser.once('targetcreated', resolve));
   await page.click('button[aria-label="A popup"]');
-  assert.match((await popup).url(), /\/popup\.html$/);
+  assert.match((await popup).url(), /\/popup\.html\?at=12:30$/);
+  assert.deepStrictEqual(await page.evaluate(() => window.popupAsked), ['popup.html?at=12:30', 400, 300]);
 
   // image: the other picture, with its own hot spots (none).
   await page.click('button[aria-label="To the garden"]');
