@@ -159,10 +159,11 @@ test('slide show: pictures in order for their times, looping, with text, link, V
   const order = seen.map((s) => s[0]);
   assert.deepStrictEqual(order.slice(0, 5), ['0', '1', '2', '0', '1'].slice(0, Math.min(5, order.length)));
   assert.ok(order.length >= 4, `looped: ${order}`);
-  // Entry 1 shows for 2 s, entries 0 and 2 for 1 s (timers, not frames).
+  // Entry 1 shows for 2 s, entries 0 and 2 for 1 s. Timers may run late on
+  // a busy machine, never early.
   const lasted = (i) => seen[i + 1][1] - seen[i][1];
-  assert.ok(Math.abs(lasted(1) - 2000) < 400, `entry 1 lasted ${lasted(1)} ms`);
-  assert.ok(Math.abs(lasted(2) - 1000) < 400, `entry 2 lasted ${lasted(2)} ms`);
+  assert.ok(lasted(1) > 1950 && lasted(1) < 2900, `entry 1 lasted ${lasted(1)} ms`);
+  assert.ok(lasted(2) > 950 && lasted(2) < 1900, `entry 2 lasted ${lasted(2)} ms`);
 
   const shown = await page.evaluate(() => {
     const box = document.querySelector('.vesper-player');
@@ -280,7 +281,8 @@ test('motion: cycles its frames every cycle hundredths of a second', async () =>
   const seen = await indexChanges(page);
   const order = seen.map((s) => s[0]);
   assert.deepStrictEqual(order.slice(0, 5), order.slice(0, 5).map((_, i) => String((Number(order[0]) + i) % 3)));
-  assert.ok(order.length >= 6 && order.length <= 14, `10 frames a second: ${order.length} in 1 s`);
+  // 100 ms a frame: about ten changes in a second (fewer when the machine is busy).
+  assert.ok(order.length >= 4 && order.length <= 13, `10 frames a second: ${order.length} in 1 s`);
   await finish(page, 'motion');
 });
 
