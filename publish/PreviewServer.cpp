@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@ namespace {
 constexpr unsigned kConnectionLimit = 64;     // a page and its pictures, several tabs
 constexpr unsigned kConnectionTimeoutS = 30;  // idle keep-alive connections are closed
 constexpr size_t kMaxFileName = 255;
+constexpr size_t kTokenBytes = 16;            // 128 random bits: not to be guessed
 
 struct ContentType {
     const char* ending;
@@ -88,7 +90,7 @@ MHD_Result HandleRequest(void* cls, MHD_Connection* c, const char* url, const ch
     if (!host || !server.IsOwnHost(host))
         return Reply(c, MHD_HTTP_FORBIDDEN, "Unknown host.\n");
 
-    const std::string name = CPreviewServer::FileNameOfPath(url ? url : "");
+    const std::string name = CPreviewServer::FileNameOfPath(url ? url : "", server.Token());
     if (name.empty())
         return Reply(c, MHD_HTTP_NOT_FOUND, "Not found.\n");
     // No link is followed: the folder's own files only.
@@ -100,6 +102,21 @@ MHD_Result HandleRequest(void* cls, MHD_Connection* c, const char* url, const ch
         return Reply(c, MHD_HTTP_NOT_FOUND, "Not found.\n");
     }
     return ReplyFile(c, fd, uint64_t(st.st_size), CPreviewServer::ContentTypeOf(name));
+}
+
+// kTokenBytes from the system's random source as hex; "" when it fails.
+std::string RandomToken()
+{
+    unsigned char bytes[kTokenBytes];
+    if (::getrandom(bytes, sizeof bytes, 0) != ssize_t(sizeof bytes))
+        return {};
+    static const char kHex[] = "0123456789abcdef";
+    std::string token;
+    for (unsigned char b : bytes) {
+        token += kHex[b >> 4];
+        token += kHex[b & 15];
+    }
+    return token;
 }
 
 // Characters left as they are in a URL path; everything else is %XX.
@@ -116,6 +133,9 @@ CPreviewServer::~CPreviewServer() { Stop(); }
 bool CPreviewServer::Start(const std::string& folder)
 {
     Stop();
+    m_token = RandomToken();
+    if (m_token.empty())
+        return false;
     m_folder = folder;
     if (m_folder.empty() || m_folder.back() != '/')
         m_folder += '/';
@@ -153,7 +173,7 @@ std::string CPreviewServer::AddressOf(const std::string& fileName) const
 {
     if (!m_daemon)
         return {};
-    std::string url = "http://127.0.0.1:" + std::to_string(m_port) + "/";
+    std::string url = "http://127.0.0.1:" + std::to_string(m_port) + "/" + m_token + "/";
     static const char kHex[] = "0123456789ABCDEF";
     for (unsigned char ch : fileName) {
         if (IsUnreservedPathChar(ch)) {
@@ -167,11 +187,12 @@ std::string CPreviewServer::AddressOf(const std::string& fileName) const
     return url;
 }
 
-std::string CPreviewServer::FileNameOfPath(const std::string& path)
+std::string CPreviewServer::FileNameOfPath(const std::string& path, const std::string& token)
 {
-    if (path.size() < 2 || path[0] != '/')
+    const std::string prefix = "/" + token + "/";
+    if (token.empty() || path.size() <= prefix.size() || path.compare(0, prefix.size(), prefix) != 0)
         return {};
-    std::string name = path.substr(1);
+    std::string name = path.substr(prefix.size());
     // One plain name: no folder, no "..", no hidden file, no NUL.
     if (name.size() > kMaxFileName || name[0] == '.' || name.find('/') != std::string::npos ||
         name.find('\\') != std::string::npos || name.find('\0') != std::string::npos)

@@ -68,14 +68,16 @@ class PreviewAndPublish(unittest.TestCase):
             page = p.stdout.readline().strip()
             address = p.stdout.readline().strip()
             self.assertTrue(page.endswith("/Test/vslide.html"), page)
-            self.assertRegex(address, r"^http://127\.0\.0\.1:\d+/vslide\.html$")
+            self.assertRegex(address, r"^http://127\.0\.0\.1:\d+/[0-9a-f]{32}/vslide\.html$")
             opener = urllib.request.build_opener(urllib.request.ProxyHandler({}))
             with opener.open(address, timeout=10) as r:
                 with open(page, "rb") as f:
                     self.assertEqual(r.read(), f.read())
-            with self.assertRaises(urllib.error.HTTPError) as e:
-                opener.open(address.rsplit("/", 1)[0] + "/nothing.gif", timeout=10)
-            self.assertEqual(e.exception.code, 404)
+            # a missing file, and the page without the address's own folder
+            for missing in (address.rsplit("/", 1)[0] + "/nothing.gif", address.rsplit("/", 2)[0] + "/vslide.html"):
+                with self.assertRaises(urllib.error.HTTPError) as e:
+                    opener.open(missing, timeout=10)
+                self.assertEqual(e.exception.code, 404, missing)
         finally:
             p.send_signal(signal.SIGINT)
             out, err = p.communicate(timeout=10)

@@ -802,7 +802,8 @@ TEST_F(JobTest, ServedPreviewOpensTheHttpAddressOfItsPage)
     CPreviewJob job(*doc);
     job.ServeWith(&server);
     ASSERT_TRUE(job.OnPreview());
-    const std::string address = "http://127.0.0.1:" + std::to_string(server.Port()) + "/vslide.html";
+    const std::string address =
+        "http://127.0.0.1:" + std::to_string(server.Port()) + "/" + server.Token() + "/vslide.html";
     EXPECT_EQ(prompt.openedUrls, V{address});
     EXPECT_EQ(job.PageAddress(), address);
     EXPECT_EQ(job.PreviewPagePath(), PreviewFolder() + "vslide.html");

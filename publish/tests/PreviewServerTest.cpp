@@ -67,17 +67,20 @@ protected:
         folder.Write("sub/inner.html", "inner");
         ::symlink((outside.Path() + "secret.txt").c_str(), (folder.Path() + "link.txt").c_str());
         ASSERT_TRUE(server.Start(folder.Path()));
-        base = "http://127.0.0.1:" + std::to_string(server.Port());
+        root = "http://127.0.0.1:" + std::to_string(server.Port());
+        base = root + "/" + server.Token();
     }
 
     ScratchFolder folder, outside;
     CPreviewServer server;
-    std::string base;
+    std::string root; // http://127.0.0.1:PORT
+    std::string base; // root + "/" + the server's token
 };
 
 TEST_F(PreviewServerTest, ServesTheFolderFilesByAddress)
 {
     EXPECT_EQ(server.AddressOf("vslide.html"), base + "/vslide.html");
+    EXPECT_EQ(server.Token().size(), 32u);
     struct Case {
         const char* name;
         const char* body;
@@ -102,28 +105,34 @@ TEST_F(PreviewServerTest, ServesTheFolderFilesByAddress)
 TEST_F(PreviewServerTest, RefusesWhatIsNotAFileOfTheFolder)
 {
     struct Case {
-        const char* path;
+        const char* path; // after http://127.0.0.1:PORT, "T" standing for the token
         const char* method;
         const char* host; // "" = the server's own
         long status;
     } cases[] = {
-        {"/", "GET", "", 404},
-        {"/missing.html", "GET", "", 404},
-        {"/sub", "GET", "", 404},
-        {"/sub/inner.html", "GET", "", 404},
-        {"/../secret.txt", "GET", "", 404},
-        {"/%2e%2e/secret.txt", "GET", "", 404},
-        {"/..%2fsecret.txt", "GET", "", 404},
-        {"/link.txt", "GET", "", 404},
-        {"/.hidden", "GET", "", 404},
-        {"/vslide.html", "POST", "", 405},
-        {"/vslide.html", "PUT", "", 405},
-        {"/vslide.html", "GET", "attacker.example", 403},
-        {"/vslide.html", "GET", "127.0.0.1", 403},
+        {"/vslide.html", "GET", "", 404},
+        {"/0123456789abcdef0123456789abcdef/vslide.html", "GET", "", 404},
+        {"/T", "GET", "", 404},
+        {"/T/", "GET", "", 404},
+        {"/T/missing.html", "GET", "", 404},
+        {"/T/sub", "GET", "", 404},
+        {"/T/sub/inner.html", "GET", "", 404},
+        {"/T/../secret.txt", "GET", "", 404},
+        {"/T/%2e%2e/secret.txt", "GET", "", 404},
+        {"/T/..%2fsecret.txt", "GET", "", 404},
+        {"/T/link.txt", "GET", "", 404},
+        {"/T/.hidden", "GET", "", 404},
+        {"/T/vslide.html", "POST", "", 405},
+        {"/T/vslide.html", "PUT", "", 405},
+        {"/T/vslide.html", "GET", "attacker.example", 403},
+        {"/T/vslide.html", "GET", "127.0.0.1", 403},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.method) + " " + c.path + " " + c.host);
-        const Response r = Fetch(base + c.path, c.method, c.host);
+        std::string path = c.path;
+        if (path.rfind("/T", 0) == 0)
+            path.replace(1, 1, server.Token());
+        SCOPED_TRACE(std::string(c.method) + " " + path + " " + c.host);
+        const Response r = Fetch(root + path, c.method, c.host);
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.body.find("outside"), std::string::npos);
         EXPECT_EQ(r.body.find("secret"), std::string::npos);
@@ -137,23 +146,28 @@ TEST(PreviewServer, NamesAndAddresses)
         const char* path;
         const char* name;
     } cases[] = {
-        {"/vslide.html", "vslide.html"}, {"/a b.gsm", "a b.gsm"}, {"", ""},       {"/", ""},
-        {"vslide.html", ""},             {"/a/b", ""},            {"/..", ""},    {"/.", ""},
-        {"/a\\b", ""},
+        {"/t/vslide.html", "vslide.html"}, {"/t/a b.gsm", "a b.gsm"}, {"", ""},     {"/", ""},
+        {"/t/", ""},                       {"/t", ""},                {"/u/x", ""}, {"/tt/x", ""},
+        {"/vslide.html", ""},              {"t/vslide.html", ""},     {"/t/a/b", ""},
+        {"/t/..", ""},                     {"/t/.", ""},              {"/t/a\\b", ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(CPreviewServer::FileNameOfPath(c.path), c.name) << c.path;
+        EXPECT_EQ(CPreviewServer::FileNameOfPath(c.path, "t"), c.name) << c.path;
+    EXPECT_EQ(CPreviewServer::FileNameOfPath("//x", ""), "") << "no token serves nothing";
 
     CPreviewServer stopped;
     EXPECT_EQ(stopped.AddressOf("x.html"), "");
     CPreviewServer server;
     ScratchFolder folder;
     ASSERT_TRUE(server.Start(folder.Path()));
-    const std::string base = "http://127.0.0.1:" + std::to_string(server.Port()) + "/";
+    const std::string base = "http://127.0.0.1:" + std::to_string(server.Port()) + "/" + server.Token() + "/";
     EXPECT_EQ(server.AddressOf("a b#?%.html"), base + "a%20b%23%3F%25.html");
+    const std::string firstToken = server.Token();
     server.Stop();
     EXPECT_FALSE(server.IsRunning());
     EXPECT_EQ(Fetch(base + "vslide.html").status, 0) << "nothing listens after Stop";
+    ASSERT_TRUE(server.Start(folder.Path()));
+    EXPECT_NE(server.Token(), firstToken) << "each start its own token";
 }
 
 } // namespace

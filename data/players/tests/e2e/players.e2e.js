@@ -96,7 +96,7 @@ async function serve(project) {
   const lines = readline.createInterface({ input: child.stdout })[Symbol.asyncIterator]();
   const pagePath = (await lines.next()).value;
   const address = (await lines.next()).value;
-  assert.match(address || '', /^http:\/\/127\.0\.0\.1:\d+\/v\w+\.html$/);
+  assert.match(address || '', /^http:\/\/127\.0\.0\.1:\d+\/[0-9a-f]{32}\/v\w+\.html$/);
   return { pagePath, address, folder: path.dirname(pagePath) };
 }
 
@@ -191,7 +191,7 @@ test('slide show: pictures in order for their times, looping, with text, link, V
     href: 'http://example.invalid/red', caption: 'Red square' });
   await sleep(1300);
   assert.strictEqual(await page.$eval('.vesper-player', (b) => b.getAttribute('data-index')), '0', 'paused');
-  assert.ok(page.responses.some(([p, s]) => p === '/slide1.gsm' && s === 200), 'entry sound fetched');
+  assert.ok(page.responses.some(([p, s]) => p.endsWith('/slide1.gsm') && s === 200), 'entry sound fetched');
   await finish(page, 'slideshow');
 });
 
