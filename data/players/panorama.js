@@ -80,7 +80,25 @@
       self.makeSpotButtons();
       self.render();
     };
+    img.onerror = function () {
+      var other = self.fallbackFile(file);
+      if (other) self.showImage(other, distortion);
+    };
     img.src = core.fileUrl(this.params, file);
+  };
+
+  // "name" is the image name plus an ending chosen by the first picture's
+  // type, which need not be that picture's stored name ("Hall.JPG"); the
+  // hot spots' keys name the stored pictures (as written, in their case), so
+  // one of those is shown instead.
+  Panorama.prototype.fallbackFile = function (failed) {
+    this.tried = this.tried || {};
+    this.tried[failed] = true;
+    for (var i = 0; i < this.paramElements.length; i++) {
+      var m = /^(.+)-x0$/.exec(this.paramElements[i].getAttribute('name') || '');
+      if (m && !this.tried[m[1]]) return m[1];
+    }
+    return '';
   };
 
   Panorama.prototype.pannable = function () { return this.drawnWidth > this.view.width; };
@@ -234,9 +252,11 @@
   };
 
   function create(applet, params) {
+    var paramElements = Array.prototype.slice.call(applet.getElementsByTagName('param'));
     var view = core.replaceApplet(applet, 'Panorama');
     view.box.style.cursor = 'grab';
     var panorama = new Panorama(view, params);
+    panorama.paramElements = paramElements;
     view.box.vesperPanorama = panorama;
     if (core.isOn(params, 'audio') && params.entire_audio)
       new V.sound.Sound(core.fileUrl(params, params.entire_audio), true).play();

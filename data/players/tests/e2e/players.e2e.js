@@ -60,10 +60,11 @@ const PROJECTS = {
     return p;
   },
   panorama() {
-    media.panorama(env.VESPER_CLI, file('hall.jpg'), 1600, 200);
+    // "Hall.JPG": the page's name parameter says "Hall.jpg", the player finds the stored name.
+    media.panorama(env.VESPER_CLI, file('Hall.JPG'), 1600, 200);
     media.picture(env.VESPER_CLI, file('garden.jpg'), 800, 200, [60, 160, 60]);
     const p = file('panorama.vsr');
-    cli('new', 'panorama', p, file('hall.jpg'), file('garden.jpg'));
+    cli('new', 'panorama', p, file('Hall.JPG'), file('garden.jpg'));
     edit(p, 'size', 300, 100); // narrower than the picture drawn 100 high: it pans
     edit(p, 'hotspot', 0, 300, 100, 4, 'landing.html', 'Landing page', '');
     edit(p, 'hotspot', 0, 600, 60, 1, 'garden.jpg', 'To the garden');
@@ -219,7 +220,7 @@ test('banner: rotates its pictures on the advertisement colour', async () => {
 test('panorama: pans on a drag, wraps, and its hot spots follow their links', async () => {
   const page = await open('panorama', { scale: 2 });
   const canvas = await page.$('.vesper-player canvas');
-  await page.waitForFunction(() => document.querySelector('.vesper-player canvas').getAttribute('aria-label') === 'hall.jpg');
+  await page.waitForFunction(() => document.querySelector('.vesper-player canvas').getAttribute('aria-label') === 'Hall.JPG');
   const size = await canvas.evaluate((c) => [c.width, c.height, c.style.width]);
   assert.deepStrictEqual(size, [600, 200, '300px'], 'drawn at the screen density');
   const pixels = () => canvas.evaluate((c) => c.toDataURL());
