@@ -191,7 +191,7 @@
     switch (m[1].toLowerCase()) {
     case 'image':
       var d = !isNaN(spot.distortion) ? spot.distortion
-        : (rest === this.firstFile ? this.firstDistortion : this.distortion);
+        : (rest.toLowerCase() === this.firstFile.toLowerCase() ? this.firstDistortion : this.distortion);
       this.showImage(rest, d);
       break;
     case 'url':
