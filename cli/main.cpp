@@ -30,7 +30,7 @@ int MainUsage()
                "  new KIND PROJECT.vsr [--time N] FILE...\n"
                "  info PROJECT.vsr\n"
                "  page PROJECT.vsr\n"
-               "  preview PROJECT.vsr [--no-browser]\n"
+               "  preview PROJECT.vsr [--no-browser] [--serve]\n"
                "  publish PROJECT.vsr [--yes] [--browse]\n"
                "  convert IN OUT\n"
                "  image IN OUT\n"

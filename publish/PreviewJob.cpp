@@ -7,6 +7,7 @@
 #include "pagegen/PageJoin.h"
 #include "pagegen/PageWriter.h"
 #include "publish/JobFiles.h"
+#include "publish/PreviewServer.h"
 #include "publish/ServerConfig.h"
 
 #include <cstdio>
@@ -70,6 +71,14 @@ std::string CPreviewJob::PreviewPagePath() const
 {
     const KindJobRules* rules = JobRulesOf(m_doc.m_kind);
     return rules ? PreviewFolder() + rules->previewPage : std::string();
+}
+
+std::string CPreviewJob::PageAddress() const
+{
+    const KindJobRules* rules = JobRulesOf(m_doc.m_kind);
+    if (rules && m_server && m_server->IsRunning())
+        return m_server->AddressOf(rules->previewPage);
+    return PreviewPagePath();
 }
 
 bool CPreviewJob::WritePreviewPage()
@@ -158,7 +167,7 @@ bool CPreviewJob::OnPreview(bool openBrowser)
     if (f) {
         std::fclose(f);
         if (openBrowser)
-            ui.OpenUrl(page);
+            ui.OpenUrl(PageAddress());
     } else {
         ShowMessage("Can not fine the html file. : \n" + page);
     }

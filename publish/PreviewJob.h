@@ -15,6 +15,8 @@ class CVesperAuthorDoc;
 
 namespace vesper {
 
+class CPreviewServer;
+
 // Clears the file's read-only state. Shows "Failed to change the file
 // writable\nPlease change the file attribute manually." when it cannot;
 // the copy still counts as done.
@@ -42,8 +44,15 @@ public:
 
     FileObserver onFile; // told about each file before it is copied
 
+    // With a running server of the preview folder the browser is given the
+    // page's http address instead of its path (sounds play only so).
+    void ServeWith(const CPreviewServer* server) { m_server = server; }
+    // The address the browser is given: http when served, else the path.
+    std::string PageAddress() const;
+
 private:
     CVesperAuthorDoc& m_doc;
+    const CPreviewServer* m_server = nullptr;
     bool m_cancelled = false;
 };
 

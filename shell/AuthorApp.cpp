@@ -7,6 +7,7 @@
 #include "publish/FtpClient.h"
 #include "publish/JobFiles.h"
 #include "publish/PreviewJob.h"
+#include "publish/PreviewServer.h"
 #include "warble/Wave.h"
 #include "shell/Dialogs.h"
 #include "shell/MainFrame.h"
@@ -166,7 +167,15 @@ void CAuthorApp::InstallJobs()
         // The job lets windows paint while it copies; the window takes no
         // input meanwhile, so the project cannot be closed under the job.
         m_frame->setEnabled(false);
-        vesper::CPreviewJob(*m_doc).OnPreview(true);
+        // Served over http the page may read its sounds; when no socket can
+        // be had the browser still gets the page's path.
+        if (!m_previewServer)
+            m_previewServer = std::make_unique<vesper::CPreviewServer>();
+        if (!m_previewServer->IsRunning())
+            m_previewServer->Start(vesper::CPreviewJob::PreviewFolder());
+        vesper::CPreviewJob job(*m_doc);
+        job.ServeWith(m_previewServer.get());
+        job.OnPreview(true);
         m_frame->setEnabled(true);
     });
     m_frame->SetCommandHandler(ID_BACKGROUND_AUDIO, [this] {

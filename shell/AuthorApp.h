@@ -15,6 +15,7 @@ class CQtUserPrompt;
 class CVesperAuthorDoc;
 class QLocalServer;
 class QPrinter;
+namespace vesper { class CPreviewServer; }
 
 class CAuthorApp : public QObject {
     Q_OBJECT
@@ -94,6 +95,8 @@ private:
     std::unique_ptr<CMainFrame> m_frame;
     std::unique_ptr<CVesperAuthorDoc> m_doc;
     std::unique_ptr<QPrinter> m_printer;
+    // Serves the preview folder from the first preview until the program ends.
+    std::unique_ptr<vesper::CPreviewServer> m_previewServer;
     QString m_projectTitle;
     QString m_programDir, m_workingDir, m_tempDir;
     int m_exitCode = 0;

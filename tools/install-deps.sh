@@ -7,14 +7,19 @@ packages=(
   # build
   cmake ninja-build g++ pkg-config ccache
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-svg-dev libgl-dev
-  libjpeg62-turbo-dev libgsm1-dev libcurl4-openssl-dev
+  libjpeg62-turbo-dev libgsm1-dev libcurl4-openssl-dev libmicrohttpd-dev
   # tests
   libgtest-dev libgmock-dev clang libclang-rt-14-dev python3 python3-pyftpdlib
   # installing and packaging: man pages, the desktop files' validators, the .deb
   pandoc desktop-file-utils appstream libxml2-utils shared-mime-info dpkg-dev
+  # the page players' tests: node's test runner, the browser, untoast for the bench
+  nodejs chromium libgsm-tools
   # running on a display-less machine, screenshots
   xvfb xauth
 )
+
+# npm comes with some builds of nodejs (NodeSource's conflicts with Debian's npm).
+command -v npm >/dev/null 2>&1 || packages+=(npm)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -4,7 +4,7 @@ a pyftpdlib server on 127.0.0.1, the existing-files question, exit statuses.
 
 usage: test_publish_preview.py VESPER-CLI DATA-DIR PYFTPD-SCRIPT PYFTPD-PYTHON
 """
-import os, shutil, struct, subprocess, sys, tempfile, unittest
+import os, shutil, signal, struct, subprocess, sys, tempfile, unittest, urllib.error, urllib.request
 
 CLI, DATA, PYFTPD, PYFTPD_PYTHON = sys.argv[1:5]
 del sys.argv[1:5]
@@ -60,6 +60,28 @@ class PreviewAndPublish(unittest.TestCase):
         self.assertEqual(sorted(os.listdir(os.path.dirname(page))),
                          ["vslide.CAB", "vslide.html", "vslide.jar", "walk1.jpg"])
         self.assertEqual(self.run_cli("preview").returncode, 2)
+
+    def test_preview_serve_serves_the_folder_until_interrupted(self):
+        p = subprocess.Popen([CLI, "--home", self.home, "preview", self.project, "--no-browser", "--serve"],
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=self.env)
+        try:
+            page = p.stdout.readline().strip()
+            address = p.stdout.readline().strip()
+            self.assertTrue(page.endswith("/Test/vslide.html"), page)
+            self.assertRegex(address, r"^http://127\.0\.0\.1:\d+/[0-9a-f]{32}/vslide\.html$")
+            opener = urllib.request.build_opener(urllib.request.ProxyHandler({}))
+            with opener.open(address, timeout=10) as r:
+                with open(page, "rb") as f:
+                    self.assertEqual(r.read(), f.read())
+            # a missing file, and the page without the address's own folder
+            for missing in (address.rsplit("/", 1)[0] + "/nothing.gif", address.rsplit("/", 2)[0] + "/vslide.html"):
+                with self.assertRaises(urllib.error.HTTPError) as e:
+                    opener.open(missing, timeout=10)
+                self.assertEqual(e.exception.code, 404, missing)
+        finally:
+            p.send_signal(signal.SIGINT)
+            out, err = p.communicate(timeout=10)
+        self.assertEqual((p.returncode, out, err), (0, "", ""))
 
     def test_publish_then_existing_files_need_yes(self):
         if subprocess.run([PYFTPD_PYTHON, "-c", "import pyftpdlib"], capture_output=True).returncode:

@@ -22,7 +22,7 @@ protected:
     {
         ProgramDirTest::SetUp();
         std::string sam;
-        ASSERT_TRUE(ReadFileBytes(std::string(VESPER_DATA_DIR) + "/showwindow.sam", sam));
+        ASSERT_TRUE(ReadFileBytes(std::string(VESPER_TEMPLATE_DIR) + "/showwindow.sam", sam));
         ASSERT_TRUE(WriteFileBytes(m_dir + "showwindow.sam", sam));
     }
 

@@ -5,6 +5,7 @@
 
 #include "publish/JobFiles.h"
 #include "publish/PreviewJob.h"
+#include "publish/PreviewServer.h"
 #include "publish/PublishJob.h"
 
 #include "TestServers.h"
@@ -797,6 +798,25 @@ TEST_F(JobTest, SecondSmallerPreviewLeavesNoStaleFiles)
     EXPECT_EQ(Keys(ReadTree(PreviewFolder())),
               (V{"keep/mine.txt", "pic1.jpg", "vbanner.CAB", "vbanner.html", "vbanner.jar"}));
     EXPECT_EQ(prompt.openedUrls.size(), 1u) << "no browser without asking";
+}
+
+TEST_F(JobTest, ServedPreviewOpensTheHttpAddressOfItsPage)
+{
+    auto doc = NewProject(SlideShow);
+    SmallSlideShow(*this, *doc);
+    CPreviewServer server;
+    ASSERT_TRUE(server.Start(PreviewFolder()));
+    CPreviewJob job(*doc);
+    job.ServeWith(&server);
+    ASSERT_TRUE(job.OnPreview());
+    const std::string address =
+        "http://127.0.0.1:" + std::to_string(server.Port()) + "/" + server.Token() + "/vslide.html";
+    EXPECT_EQ(prompt.openedUrls, V{address});
+    EXPECT_EQ(job.PageAddress(), address);
+    EXPECT_EQ(job.PreviewPagePath(), PreviewFolder() + "vslide.html");
+
+    server.Stop(); // a server that is gone leaves the browser the file
+    EXPECT_EQ(job.PageAddress(), PreviewFolder() + "vslide.html");
 }
 
 TEST_F(JobTest, ReadOnlySourceGivesWritableCopy)

@@ -1,9 +1,11 @@
 // The application shell driven through its commands: start-up, the second
 // instance, New/Open/Close with their questions, command enabling per kind,
-// caption, toolbar sets, option bar binding and the view tabs.
+// caption, toolbar sets, option bar binding, the view tabs and the preview
+// served over http.
 #include "common/RecordingPrompt.h"
 #include "document/IniFile.h"
 #include "document/VesperAuthorDoc.h"
+#include "publish/PreviewJob.h"
 #include "shell/AuthorApp.h"
 #include "shell/Dialogs.h"
 #include "shell/MainFrame.h"
@@ -22,7 +24,9 @@
 #include <QMessageBox>
 #include <QSettings>
 #include <QStatusBar>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QTest>
 #include <QToolBar>
 #include <QWidgetAction>
@@ -41,7 +45,7 @@ int g_instances = 0;
 enum {
     kNew = 57600, kClose = 57602, kSave = 57603, kToolbar = 59392, kStatusBar = 59393,
     kText = 32820, kUrl = 32796, kVcr = 32797, kAudio = 32829, kBgAudio = 32812,
-    kOriginalSize = 32831, kPublish = 32778,
+    kOriginalSize = 32831, kPublish = 32778, kPreview = 32821,
 };
 
 QString ProjectPath(const QString& name) { return g_home->filePath(name); }
@@ -225,6 +229,61 @@ private slots:
         QCOMPARE(s.kindsAsked, replaced ? 2 : 1);
         QCOMPARE(s.app->Document()->m_browseFolder == mark, !replaced);
         QCOMPARE(!s.saveAs.isEmpty() && QFile::exists(s.saveAs), saved);
+    }
+
+    // Preview hands the browser an http address on loopback, served for as
+    // long as the program runs; the page comes back byte for byte.
+    void previewIsServedOverHttp()
+    {
+        QTemporaryDir tmp;
+        const QByteArray oldTmp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", tmp.path().toUtf8());
+        for (const char* f : {"vslide.jar", "vslide.CAB"})
+            QFile::copy(QStringLiteral(VESPER_SOURCE_DIR "/data/") + f, g_home->filePath(f));
+        QFile picture(g_home->filePath("beach.jpg"));
+        QVERIFY(picture.open(QIODevice::WriteOnly));
+        picture.write("not decoded by the preview");
+        picture.close();
+        CVesperAuthorDoc::SetPictureLoader([](const std::string&, int, int, int) {
+            CVesperAuthorDoc::LoadedPicture p;
+            p.ok = true;
+            return p;
+        });
+
+        QStringList opened;
+        {
+            Shell s;
+            QVERIFY(s.Start());
+            s.New(SlideShow);
+            CVesperAuthorDoc* doc = s.app->Document();
+            doc->AddItem((g_home->path() + '/').toStdString(), "beach.jpg");
+            doc->m_timeSliders[0].SetPos(3);
+            s.action(kPreview)->trigger();
+            s.action(kPreview)->trigger();
+            for (const std::string& u : s.prompt.openedUrls)
+                opened << QString::fromStdString(u);
+            QCOMPARE(opened.size(), 2);
+            QCOMPARE(opened[1], opened[0]); // one server for the whole run
+            const QUrl url(opened[0]);
+            QCOMPARE(url.scheme(), QStringLiteral("http"));
+            QCOMPARE(url.host(), QStringLiteral("127.0.0.1"));
+            QVERIFY(url.path().endsWith("/vslide.html"));
+
+            QTcpSocket socket;
+            socket.connectToHost(QStringLiteral("127.0.0.1"), quint16(url.port()));
+            QVERIFY(socket.waitForConnected(5000));
+            socket.write("GET " + url.path().toUtf8() + " HTTP/1.0\r\nHost: 127.0.0.1:" +
+                         QByteArray::number(url.port()) + "\r\n\r\n");
+            QByteArray reply;
+            while (socket.waitForReadyRead(5000))
+                reply += socket.readAll();
+            QVERIFY(reply.startsWith("HTTP/1.0 200") || reply.startsWith("HTTP/1.1 200"));
+            QFile page(QString::fromStdString(vesper::CPreviewJob::PreviewFolder()) + "vslide.html");
+            QVERIFY(page.open(QIODevice::ReadOnly));
+            QCOMPARE(reply.mid(reply.indexOf("\r\n\r\n") + 4), page.readAll());
+        }
+        CVesperAuthorDoc::SetPictureLoader({});
+        qputenv("TMPDIR", oldTmp);
     }
 
     void newProjectDialog()
