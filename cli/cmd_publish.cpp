@@ -9,7 +9,7 @@
 #include "document/VesperAuthorDoc.h"
 #include "publish/JobFiles.h"
 #include "publish/PublishJob.h"
-#include "warble/Wave.h"
+#include "warble/SoundFile.h"
 
 #include <cstdio>
 #include <unistd.h>
@@ -26,8 +26,7 @@ bool OpenProjectForJob(CVesperAuthorDoc& doc, const std::string& path)
     bool opened = doc.OnOpenDocument(path);
     CVesperAuthorDoc::SetPictureLoader({});
     SetSoundConverter([](const std::string& in, const std::string& out) {
-        CWave wave;
-        return wave.Open(in) == 1 && wave.SaveAs(out) == 1;
+        return warble::ConvertSoundFile(in, out) == warble::ConvertStatus::Ok;
     });
     return opened;
 }
