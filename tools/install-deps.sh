@@ -10,6 +10,8 @@ packages=(
   libjpeg62-turbo-dev libgsm1-dev libcurl4-openssl-dev
   # tests
   libgtest-dev libgmock-dev clang libclang-rt-14-dev python3 python3-pyftpdlib
+  # a sound server the sound tests start themselves (null sink), parec/pacat
+  pulseaudio pulseaudio-utils
   # running on a display-less machine, screenshots
   xvfb xauth
 )

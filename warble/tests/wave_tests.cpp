@@ -204,8 +204,7 @@ TEST_F(WaveTest, PlayWithoutADeviceReportsZeroQuietly)
 {
     CWave none;
     EXPECT_EQ(none.Play(0), 0) << "nothing loaded";
-    if (CWave::GetDevices() != 0)
-        GTEST_SKIP() << "this machine has a sound output";
+    ASSERT_EQ(CWave::GetDevices(), 0);
     for (const auto& [name, bytes] : {std::pair<std::string, Bytes>{"p.wav", fixtures::Pcm16Wav(fixtures::Sine(800, 1, 8000), 1, 8000)},
                                       {"p.gsm", fixtures::GsmFrames(4, 3)},
                                       {"p.au", ClickTrainAu(640)}}) {
@@ -410,6 +409,9 @@ TEST(BatchTool, LoadsNoToolkitLibrary)
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    // No sound server, whatever runs on this machine, and none started on
+    // demand: the library must do without (sound_server_tests brings one).
+    qputenv("PULSE_SERVER", "unix:/nonexistent/vesper-no-sound-server");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
