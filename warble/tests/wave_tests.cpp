@@ -401,7 +401,9 @@ TEST(BatchTool, LoadsNoToolkitLibrary)
         listing += line;
     ASSERT_EQ(pclose(ldd), 0) << listing;
     ASSERT_NE(listing.find("libc.so"), std::string::npos) << listing;
-    for (const char* name : {"libQt", "libwarble", "libGL", "libX11", "libpulse"})
+    // libcurl too: the batch tool never checks an address, and loading it
+    // costs more start-up than a small picture takes to convert.
+    for (const char* name : {"libQt", "libwarble", "libGL", "libX11", "libpulse", "libcurl"})
         EXPECT_EQ(listing.find(name), std::string::npos) << name << " in\n" << listing;
 }
 #endif
