@@ -481,8 +481,12 @@ std::int16_t PcmGsmEncoder::Sample(const std::uint8_t* frame) const
 void PcmGsmEncoder::Push(std::int16_t sample, Bytes& out)
 {
     m_block[m_filled++] = sample;
-    if (m_filled < kFrameSamples)
-        return;
+    if (m_filled == kFrameSamples)
+        Flush(out);
+}
+
+void PcmGsmEncoder::Flush(Bytes& out)
+{
     m_filled = 0;
     if (m_written == m_gsmFrames)
         return;   // trailing samples under a whole frame are dropped
@@ -515,6 +519,20 @@ void PcmGsmEncoder::Feed(const std::uint8_t* data, std::size_t n, Bytes& out)
         if (m_carried == align) {
             m_carried = 0;
             frame(m_carry);
+        }
+    }
+    if (!resample && align == 2 && m_info.bitsPerSample == 16) {
+        // Mono 16-bit at 8000 Hz or below: the samples as they lie, in runs.
+        while (n >= 2 && m_framesLeft && m_written < m_gsmFrames) {
+            const std::size_t take = std::size_t(
+                std::min<std::uint64_t>(std::min(kFrameSamples - m_filled, n / 2), m_framesLeft));
+            std::memcpy(m_block + m_filled, data, take * 2);
+            m_filled += take;
+            m_framesLeft -= take;
+            data += take * 2;
+            n -= take * 2;
+            if (m_filled == kFrameSamples)
+                Flush(out);
         }
     }
     for (; n >= align && m_framesLeft && m_written < m_gsmFrames; data += align, n -= align)

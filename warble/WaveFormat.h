@@ -123,6 +123,7 @@ public:
 
 private:
     void Push(std::int16_t sample, Bytes& out);
+    void Flush(Bytes& out);   // encodes the full block
     std::int16_t Sample(const std::uint8_t* frame) const;
 
     gsm_state* m_state = nullptr;

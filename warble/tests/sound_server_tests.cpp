@@ -164,6 +164,7 @@ double ShareAt(const std::int16_t* s, std::size_t n, double hz, long rate)
 struct Heard {
     double loudSeconds = 0;
     double share = 0;
+    double quietAtEnd = 0;   // seconds since the last loud piece
 };
 Heard Listen(const std::vector<std::int16_t>& s, double hz, long rate)
 {
@@ -174,8 +175,11 @@ Heard Listen(const std::vector<std::int16_t>& s, double hz, long rate)
         double e = 0;
         for (std::size_t i = at; i < at + piece; ++i)
             e += double(s[i]) * s[i];
-        if (std::sqrt(e / double(piece)) < 1000)
+        if (std::sqrt(e / double(piece)) < 1000) {
+            h.quietAtEnd += 0.1;
             continue;
+        }
+        h.quietAtEnd = 0;
         ++loud;
         h.share += ShareAt(s.data() + at, piece, hz, rate);
     }
@@ -220,6 +224,18 @@ Bytes Gsm(const std::vector<std::int16_t>& linear)
     return out;
 }
 
+// Runs the event loop until what the sink played since byte `from` of the
+// monitor's file satisfies `enough`, for at most ten seconds (a busy machine
+// may start a sound late).
+template <typename Enough>
+void WaitUntilHeard(std::size_t from, Enough enough)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 10000 && !enough(Listen(Samples(ReadFile(g_server->Heard()), from), 0, 8000)))
+        Wait(100);
+}
+
 class SoundServerTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -244,23 +260,23 @@ TEST_F(SoundServerTest, PlayingDeliversTheSamplesToTheSink)
         const std::string file = Path(c.name);
         WriteFile(file, c.bytes);
         const std::size_t from = ReadFile(g_server->Heard()).size() & ~std::size_t(1);
+        CWave w;
         if (c.wait) {
             EXPECT_EQ(CWave::PlayFromDisk(file), 1) << c.name;
         } else {
-            CWave w;
             ASSERT_EQ(w.Open(file), 1) << c.name;
             EXPECT_EQ(w.Play(0), 1) << c.name;
-            Wait(1400);
         }
-        Wait(300);
+        WaitUntilHeard(from, [](const Heard& h) { return h.loudSeconds >= 0.8 && h.quietAtEnd >= 0.3; });
         const std::vector<std::int16_t> heard = Samples(ReadFile(g_server->Heard()), from);
         const Heard tone = Listen(heard, c.hz, 8000);
         EXPECT_GE(tone.loudSeconds, 0.8) << c.name << ": the second of tone reached the sink";
         EXPECT_LE(tone.loudSeconds, 1.1) << c.name;
         EXPECT_GT(tone.share, 0.8) << c.name << " at " << c.hz << " Hz";
         for (const auto& other : cases) {
-            if (other.hz != c.hz)
-                EXPECT_LT(Listen(heard, other.hz, 8000).share, 0.05) << c.name << " at " << other.hz << " Hz";
+            if (other.hz == c.hz)
+                continue;
+            EXPECT_LT(Listen(heard, other.hz, 8000).share, 0.05) << c.name << " at " << other.hz << " Hz";
         }
     }
 }
@@ -274,7 +290,9 @@ TEST_F(SoundServerTest, RecordingTwoSecondsKeepsWhatWasPlayed)
     Child player;
     ASSERT_TRUE(player.Start({"pacat", "--raw", std::string("--device=") + kSink, "--format=s16le",
                               "--rate=8000", "--channels=1"}, raw));
-    Wait(400);
+    // Recording starts once the tone is playing.
+    WaitUntilHeard(ReadFile(g_server->Heard()).size() & ~std::size_t(1),
+                   [](const Heard& h) { return h.loudSeconds >= 0.2; });
     CWave rec;
     ASSERT_EQ(rec.Record(), 1);
     EXPECT_EQ(rec.IsRecording(), 1);
