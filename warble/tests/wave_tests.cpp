@@ -110,10 +110,10 @@ TEST_F(WaveTest, FileCutShortAfterLoadingStillSaves)
     CWave w;
     ASSERT_EQ(w.Open(path), 1);
     ASSERT_EQ(truncate(path.c_str(), 4096), 0);
+    ASSERT_EQ(w.SaveAs(Path("shrinks.gsm")), 1);   // reads every sample
+    EXPECT_EQ(ReadFile(Path("shrinks.gsm")).size(), 8000u * 40 / 160 * 33);
     ASSERT_EQ(w.SaveAs(Path("whole.wav")), 1);
     EXPECT_EQ(ReadFile(Path("whole.wav")), wav);
-    ASSERT_EQ(w.SaveAs(Path("shrinks.gsm")), 1);
-    EXPECT_EQ(ReadFile(Path("shrinks.gsm")).size(), 8000u * 40 / 160 * 33);
     ASSERT_EQ(truncate(path.c_str(), 0), 0);
     EXPECT_EQ(w.SaveAs(path), 1) << "saved back over the emptied file";
     EXPECT_EQ(ReadFile(path), wav);
