@@ -89,8 +89,13 @@ Server* g_server = nullptr;
 
 bool StartServer(Server& s)
 {
-    char pattern[] = "/tmp/vesper-pulse-XXXXXX";
-    if (!mkdtemp(pattern))
+    // The temporary folder of the run, unless its path is too long for the
+    // server's socket name (108 bytes in all).
+    std::string base = std::filesystem::temp_directory_path().string();
+    if (base.size() > 60)
+        base = "/tmp";
+    std::string pattern = base + "/vesper-pulse-XXXXXX";
+    if (!mkdtemp(pattern.data()))
         return false;
     s.dir = pattern;
     std::filesystem::create_directories(s.dir + "/home");
