@@ -299,11 +299,14 @@ TEST_F(SoundServerTest, RecordingTwoSecondsKeepsWhatWasPlayed)
     WaitUntilHeard(ReadFile(g_server->Heard()).size() & ~std::size_t(1),
                    [](const Heard& h) { return h.loudSeconds >= 0.2; });
     CWave rec;
+    QElapsedTimer recording;
+    recording.start();
     ASSERT_EQ(rec.Record(), 1);
     EXPECT_EQ(rec.IsRecording(), 1);
     Wait(2000);
     const std::string saved = Path("recorded.wav");
     ASSERT_EQ(rec.Save(saved), 1);
+    const double elapsed = double(recording.elapsed()) / 1000;
     player.Stop();
 
     EXPECT_EQ(rec.IsRecording(), 0);
@@ -318,8 +321,8 @@ TEST_F(SoundServerTest, RecordingTwoSecondsKeepsWhatWasPlayed)
     EXPECT_EQ(le32(24), 11025u);
     EXPECT_EQ(le16(34), 16) << "bits";
     const double seconds = double(le32(40)) / (11025 * 2);
-    EXPECT_GT(seconds, 1.5);
-    EXPECT_LT(seconds, 2.6);
+    EXPECT_GT(seconds, 1.5) << "recorded for " << elapsed << " s";
+    EXPECT_LT(seconds, elapsed + 0.2);
     const Heard heard = Listen(Samples(wav, 44), 500, 11025);
     EXPECT_GT(heard.loudSeconds, seconds - 0.3) << "the tone all through";
     EXPECT_GT(heard.share, 0.8);
