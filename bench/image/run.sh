@@ -4,6 +4,12 @@
 # Needs: hyperfine, giflib-tools (gif2rgb), imagemagick (convert),
 # netpbm (pcxtoppm), libjpeg-turbo-progs (djpeg), libvips-tools.
 set -euo pipefail
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+for tool in hyperfine:hyperfine gif2rgb:giflib-tools; do
+  command -v "${tool%%:*}" >/dev/null ||
+    $sudo apt-get install -y -qq --no-install-recommends "${tool#*:}"
+done
 build="${1:?usage: run.sh BUILD_DIR [WORK_DIR]}"
 work="${2:-/tmp/vesper-image-bench}"
 cli="$build/bin/vesper-cli"

@@ -5,8 +5,11 @@
 # (build it with -DCMAKE_BUILD_TYPE=Release). Prints hyperfine's tables and
 # the peak memory of each side. Installs its peers when they are missing.
 set -euo pipefail
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
 for tool in hyperfine:hyperfine sox:sox toast:libgsm-tools; do
-  command -v "${tool%%:*}" >/dev/null || apt-get install -y -qq --no-install-recommends "${tool#*:}"
+  command -v "${tool%%:*}" >/dev/null ||
+    $sudo apt-get install -y -qq --no-install-recommends "${tool#*:}"
 done
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 cli="$(realpath "${1:-$here/../../build/bench/bin/vesper-cli}")"
