@@ -101,7 +101,10 @@ public:
         if (m_inMemory)
             return true;
         // No truncation yet, and no wait for a reader on a pipe.
-        m_fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+        m_fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NONBLOCK | O_CLOEXEC, 0666);
+        m_created = m_fd >= 0;
+        if (!m_created && errno == EEXIST)
+            m_fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
         return m_fd >= 0;
     }
     void Write(const std::uint8_t* data, std::size_t n)
@@ -113,29 +116,35 @@ public:
         m_written += n;
     }
     void Write(const Bytes& bytes) { Write(bytes.data(), bytes.size()); }
-    // Ends the file at what was written.
-    bool Close()
+    // Ends the file at what was written. A file this conversion created is
+    // removed again when it failed; `complete` false says the source could
+    // not be read to its end (then a product held in memory is dropped).
+    bool Close(bool complete)
     {
-        if (m_inMemory) {
+        if (m_inMemory && complete) {
             m_fd = ::open(m_name.c_str(), O_WRONLY | O_CLOEXEC);
             m_ok = m_fd >= 0 && WriteAll(m_fd, m_held.data(), m_held.size());
         }
-        m_ok = m_ok && m_fd >= 0 && ::ftruncate(m_fd, off_t(m_written)) == 0;
-        const bool closed = m_fd < 0 || ::close(m_fd) == 0;
-        m_fd = -1;
-        return m_ok && closed;
+        m_ok = m_ok && complete;
+        if (m_fd >= 0) {
+            m_ok = ::ftruncate(m_fd, off_t(m_written)) == 0 && m_ok;
+            m_ok = ::close(m_fd) == 0 && m_ok;
+            m_fd = -1;
+        }
+        if (!m_ok && m_created)
+            ::unlink(m_name.c_str());
+        return m_ok;
     }
 
 private:
     std::string m_name;
     int m_fd = -1;
     bool m_inMemory = false;
+    bool m_created = false;
     bool m_ok = true;
     std::uint64_t m_written = 0;
     Bytes m_held;
 };
-
-using Piece = std::function<void(const std::uint8_t*, std::size_t)>;
 
 // One conversion: `expected` product bytes (0: nothing to write, which fails)
 // made by feeding `bytes` source bytes from `offset`, in `unit`s, to `convert`.
@@ -302,7 +311,7 @@ ConvertStatus ConvertSoundFile(const std::string& in, const std::string& out, st
         plan.finish(product);
         target.Write(product);
     }
-    return target.Close() && read ? ConvertStatus::Ok : ConvertStatus::SaveFailed;
+    return target.Close(read) ? ConvertStatus::Ok : ConvertStatus::SaveFailed;
 }
 
 } // namespace warble
