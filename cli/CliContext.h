@@ -54,9 +54,13 @@ int Usage(const char* line);
 // Absolute form of a path given on the command line ("" stays "").
 std::string AbsolutePath(const std::string& path);
 
-// Opens PROJECT.vsr for the publish and preview jobs: pictures are only
-// checked to exist (their pixels are not needed) and ".wav" sounds are
-// converted with the audio library. False after the system's message.
+// Opens PROJECT.vsr without decoding pictures: each picture that is not a
+// readable file gets "The selected file path is invalid." as opening shows
+// it. False after the system's message when the project cannot be opened.
+bool OpenProjectCheckingPictures(CVesperAuthorDoc& doc, const std::string& path);
+
+// The same for the publish and preview jobs, which also convert ".wav"
+// sounds with the audio library's codec part.
 bool OpenProjectForJob(CVesperAuthorDoc& doc, const std::string& path);
 
 // One project name and any of the given flags, in any order; each flag

@@ -1,9 +1,10 @@
 // vesper-cli convert IN OUT: opens the sound IN and saves it as OUT, the
-// conversion chosen by OUT's ending as the audio library's SaveAs does.
+// conversion chosen by OUT's ending as the audio library's SaveAs does,
+// streamed through the library's toolkit-free codec part.
 #include "cli/CliContext.h"
 
 #include "common/Paths.h"
-#include "warble/Wave.h"
+#include "warble/SoundFile.h"
 
 #include <cstdio>
 
@@ -15,12 +16,12 @@ int CmdConvert(CliContext& ctx)
         return Usage("convert IN OUT");
     const std::string& in = ctx.args[0];
     const std::string& out = ctx.args[1];
-    CWave wave;
-    if (!wave.Open(in)) {
+    const warble::ConvertStatus status = warble::ConvertSoundFile(in, out);
+    if (status == warble::ConvertStatus::LoadFailed) {
         std::fprintf(stderr, "vesper-cli: cannot load the sound \"%s\"\n", in.c_str());
         return kExitFailed;
     }
-    if (!wave.SaveAs(out)) {
+    if (status != warble::ConvertStatus::Ok) {
         std::fprintf(stderr, "vesper-cli: cannot save \"%s\" as \"%s\"\n", in.c_str(), out.c_str());
         // The library writes AU only as a copy of an AU sound.
         if (HasEndingNoCase(out, ".au") && !HasEndingNoCase(in, ".au"))

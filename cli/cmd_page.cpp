@@ -18,16 +18,10 @@ int CmdPage(CliContext& ctx)
         return Usage("page PROJECT.vsr");
 
     // A page names the pictures but needs none of their pixels: the project
-    // opens without decoding them, so missing pictures are no obstacle here.
-    CVesperAuthorDoc::SetPictureLoader([](const std::string&, int, int, int) {
-        CVesperAuthorDoc::LoadedPicture p;
-        p.ok = true;
-        return p;
-    });
+    // opens without decoding them. A missing one is reported as opening
+    // reports it, and the page is still written.
     CVesperAuthorDoc doc;
-    bool opened = doc.OnOpenDocument(ctx.args[0]);
-    CVesperAuthorDoc::SetPictureLoader({});
-    if (!opened)
+    if (!OpenProjectCheckingPictures(doc, ctx.args[0]))
         return kExitFailed;
 
     doc.CopyIncludedFromBoxes();

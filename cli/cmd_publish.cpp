@@ -11,25 +11,38 @@
 #include "publish/JobFiles.h"
 #include "publish/PublishJob.h"
 #include "publish/ServerConfig.h"
-#include "warble/Wave.h"
+#include "warble/SoundFile.h"
 
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vesper::cli {
 
-bool OpenProjectForJob(CVesperAuthorDoc& doc, const std::string& path)
+bool OpenProjectCheckingPictures(CVesperAuthorDoc& doc, const std::string& path)
 {
+    // A picture counts when it is a regular file that can be opened for
+    // reading (a pipe is not waited on); its pixels are never decoded.
     CVesperAuthorDoc::SetPictureLoader([](const std::string& file, int, int, int) {
         CVesperAuthorDoc::LoadedPicture p;
-        p.ok = FileExists(file);
+        const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        struct stat st {};
+        p.ok = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+        if (fd >= 0)
+            ::close(fd);
         return p;
     });
     bool opened = doc.OnOpenDocument(path);
     CVesperAuthorDoc::SetPictureLoader({});
+    return opened;
+}
+
+bool OpenProjectForJob(CVesperAuthorDoc& doc, const std::string& path)
+{
+    const bool opened = OpenProjectCheckingPictures(doc, path);
     SetSoundConverter([](const std::string& in, const std::string& out) {
-        CWave wave;
-        return wave.Open(in) == 1 && wave.SaveAs(out) == 1;
+        return warble::ConvertSoundFile(in, out) == warble::ConvertStatus::Ok;
     });
     return opened;
 }

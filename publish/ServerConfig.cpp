@@ -5,7 +5,6 @@
 #include "document/IniFile.h"
 #include "document/VesperAuthorDoc.h"
 #include "publish/FtpClient.h"
-#include "publish/UrlReader.h"
 
 #include <algorithm>
 #include <cctype>
@@ -132,16 +131,8 @@ bool StoreServerSection(const std::string& group, const std::string& server,
 }
 
 // ---- the checks ------------------------------------------------------------
-
-std::string CheckServerUrl(const std::string& serverUrl)
-{
-    std::string url = serverUrl;
-    if (ToLowerAscii(url).compare(0, 7, "http://") != 0)
-        url = "http://" + url;
-    CUrlReader reader;
-    reader.SetErrorText("ERROR");
-    return reader.Fetch(url) == "ERROR" ? "Can not connect to the URL!" : "OK!";
-}
+// (The address check, the one user of libcurl, is in UrlReader.cpp: a
+// program that never checks an address then loads no libcurl.)
 
 CheckOutcome ConfirmConnection(const ServerValues& values)
 {
@@ -336,14 +327,6 @@ bool CServerInfoModel::Ok()
     }
     bool saved = vesper.Save(VesperIniPath());
     return StoreDisplayed() && saved;
-}
-
-void CServerInfoModel::Check()
-{
-    UserPrompt().BeginWait();
-    std::string message = CheckServerUrl(m_serverUrl);
-    UserPrompt().EndWait();
-    ShowMessage(message);
 }
 
 ServerField CServerInfoModel::Confirm()

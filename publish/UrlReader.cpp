@@ -4,6 +4,10 @@
 
 #include "publish/UrlReader.h"
 
+#include "common/Paths.h"
+#include "common/UserPrompt.h"
+#include "publish/ServerConfig.h"
+
 #include <curl/curl.h>
 #include <mutex>
 
@@ -74,3 +78,27 @@ std::string CUrlReader::Fetch(const std::string& url)
         return m_errorText;
     return body.text;
 }
+
+// ---- the server configuration's "Check" --------------------------------------
+
+namespace vesper {
+
+std::string CheckServerUrl(const std::string& serverUrl)
+{
+    std::string url = serverUrl;
+    if (ToLowerAscii(url).compare(0, 7, "http://") != 0)
+        url = "http://" + url;
+    CUrlReader reader;
+    reader.SetErrorText("ERROR");
+    return reader.Fetch(url) == "ERROR" ? "Can not connect to the URL!" : "OK!";
+}
+
+void CServerInfoModel::Check()
+{
+    UserPrompt().BeginWait();
+    std::string message = CheckServerUrl(m_serverUrl);
+    UserPrompt().EndWait();
+    ShowMessage(message);
+}
+
+} // namespace vesper

@@ -14,6 +14,8 @@ packages=(
   pandoc desktop-file-utils appstream libxml2-utils shared-mime-info dpkg-dev
   # the page players' tests: node's test runner, the browser, untoast for the bench
   nodejs chromium libgsm-tools
+  # a sound server the sound tests start themselves (null sink), parec/pacat
+  pulseaudio pulseaudio-utils
   # running on a display-less machine, screenshots
   xvfb xauth
 )

@@ -14,7 +14,6 @@
 #include <cstring>
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,26 +23,9 @@ namespace {
 
 constexpr std::uint64_t kMaxFileLength = 0x7FFFFFFF;   // RIFF sizes are 32-bit
 
-// Long files are mapped rather than copied: a ten-minute CD-quality WAV is
-// 100 MB, and reading it would cost more than resampling it. The mapping is
-// private and read-only; a file cut short by another program while mapped
-// would fault, which is the price of not copying it.
-constexpr std::size_t kMapThreshold = std::size_t(1) << 20;
-
-std::shared_ptr<unsigned char> MapFile(int fd, std::size_t length)
-{
-    if (length < kMapThreshold)
-        return nullptr;
-    void* p = mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-    if (p == MAP_FAILED)
-        return nullptr;
-    return std::shared_ptr<unsigned char>(static_cast<unsigned char*>(p),
-                                          [length](unsigned char* q) { munmap(q, length); });
-}
-
 // Creates or overwrites `name` with exactly `data[0..n)`. The file is cut to
-// size only after the write: `data` may be a mapping of that very file (a
-// sound saved onto itself), which truncating first would empty under us.
+// size only after the write, so that a failed open or a full disk does not
+// first empty a file that was there.
 bool WriteWholeFile(const std::string& name, const unsigned char* data, std::size_t n)
 {
     const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
@@ -123,13 +105,13 @@ int CWave::LoadFromDisk(const std::string& name)
         std::fclose(f);
         return 0;
     }
+    // The whole file is read, never mapped: a mapped file that another
+    // program cuts short would kill the process at the next access to the
+    // lost pages. Batch conversions stream instead (SoundFile.h).
     const std::size_t length = std::size_t(st.st_size);
-    std::shared_ptr<unsigned char> data = MapFile(fileno(f), length);
-    if (!data) {
-        data.reset(AllocMem(length), FreeMem);
-        if (data && std::fread(data.get(), 1, length, f) != length)
-            data.reset();
-    }
+    std::shared_ptr<unsigned char> data(AllocMem(length), FreeMem);
+    if (data && std::fread(data.get(), 1, length, f) != length)
+        data.reset();
     std::fclose(f);
     if (!data)
         return 0;

@@ -301,35 +301,48 @@ Bytes GsmToWav49(const std::uint8_t* gsm, std::size_t length)
     return out;
 }
 
+AuWav49Encoder::AuWav49Encoder() : m_state(gsm_create())
+{
+    // libgsm packs WAV #49 itself when built with it (32 then 33 bytes per
+    // pair, the same bits PackWav49Block gives); else frames are repacked.
+    int wav49 = 1;
+    m_packsWav49 = m_state && gsm_option(m_state, GSM_OPT_WAV49, &wav49) >= 0;
+}
+
+AuWav49Encoder::~AuWav49Encoder()
+{
+    if (m_state)
+        gsm_destroy(m_state);
+}
+
+void AuWav49Encoder::Encode(const std::uint8_t* mulaw, std::uint8_t* block)
+{
+    std::int16_t samples[kFrameSamples];
+    std::uint8_t pair[kGsmPairSize];
+    for (std::size_t half = 0; half < 2; ++half) {
+        for (std::size_t i = 0; i < kFrameSamples; ++i)
+            samples[i] = kMuLaw[*mulaw++];
+        std::uint8_t* frame = m_packsWav49 ? block + half * (kWav49BlockSize / 2)
+                                           : pair + half * kGsmFrameSize;
+        EncodeFrame(m_state, samples, frame);
+    }
+    if (!m_packsWav49)
+        PackWav49Block(pair, block);
+}
+
 bool AuToWav49(const std::uint8_t* au, std::size_t length, Bytes& out)
 {
     if (length < kAuHeaderSize)
         return false;
-    GsmPtr g(gsm_create());
-    if (!g)
+    AuWav49Encoder encoder;
+    if (!encoder.Ok())
         return false;
-    // libgsm packs WAV #49 itself when built with it (32 then 33 bytes per
-    // pair, the same bits PackWav49Block gives); else frames are repacked.
-    int wav49 = 1;
-    const bool packsWav49 = gsm_option(g.get(), GSM_OPT_WAV49, &wav49) >= 0;
     const std::size_t blocks = (length - kAuHeaderSize) / kAuBlockSize;
     out.assign(kWav49HeaderSize + blocks * kWav49BlockSize, 0);
     WriteWav49Header(out.data(), std::uint32_t(blocks * kWav49BlockSize));
-    const std::uint8_t* in = au + kAuHeaderSize;
-    std::uint8_t* block = out.data() + kWav49HeaderSize;
-    std::int16_t samples[kFrameSamples];
-    std::uint8_t pair[kGsmPairSize];
-    for (std::size_t b = 0; b < blocks; ++b, block += kWav49BlockSize) {
-        for (std::size_t half = 0; half < 2; ++half) {
-            for (std::size_t i = 0; i < kFrameSamples; ++i)
-                samples[i] = kMuLaw[*in++];
-            std::uint8_t* frame = packsWav49 ? block + half * (kWav49BlockSize / 2)
-                                             : pair + half * kGsmFrameSize;
-            EncodeFrame(g.get(), samples, frame);
-        }
-        if (!packsWav49)
-            PackWav49Block(pair, block);
-    }
+    for (std::size_t b = 0; b < blocks; ++b)
+        encoder.Encode(au + kAuHeaderSize + b * kAuBlockSize,
+                       out.data() + kWav49HeaderSize + b * kWav49BlockSize);
     return true;
 }
 
@@ -344,32 +357,35 @@ Bytes Wav49ToGsm(const std::uint8_t* wav, std::size_t length, std::size_t dataOf
 
 namespace {
 
-// Keeps input frame i when the 8000 Hz clock completes a tick during it:
-// output frame j is input frame ceil((j + 1) * rate / 8000) - 1, so exactly
-// floor(frames * 8000 / rate) frames are kept. Walks the outputs, carrying
-// (j + 1) * rate as quotient and remainder of 8000, without a division.
+// One period of the 8000 Hz clock, in seconds. The accumulator runs in
+// double precision exactly as the conversion has always done it: at 22050
+// and 44100 Hz some sums land on the period itself, and the rounding of
+// 1 / rate decides those frames, so integer arithmetic would pick others.
+constexpr double kGsmPeriod = 0.000125;
+
+// Frames kept from `frames` frames at `rate` (> 8000 Hz), at most `room`:
+// copy(j, i) puts input frame i at output frame j.
 template <typename Copy>
-std::size_t Decimate(long rate, std::size_t frames, Copy copy)
+std::size_t Decimate(long rate, std::size_t frames, std::size_t room, Copy copy)
 {
-    const std::uint64_t step = std::uint64_t(rate) / kGsmRate, part = std::uint64_t(rate) % kGsmRate;
-    const std::size_t count = std::size_t(std::uint64_t(frames) * kGsmRate / std::uint64_t(rate));
-    std::uint64_t whole = 0, rest = 0;
-    for (std::size_t j = 0; j < count; ++j) {
-        whole += step;
-        rest += part;
-        if (rest >= std::uint64_t(kGsmRate)) {
-            ++whole;
-            rest -= kGsmRate;
+    const double step = 1.0 / double(rate);
+    double acc = 0;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < frames && kept < room; ++i) {
+        acc += step;
+        if (acc > kGsmPeriod) {
+            copy(kept++, i);
+            acc -= kGsmPeriod;
         }
-        copy(j, std::size_t(rest ? whole : whole - 1));
     }
-    return count;
+    return kept;
 }
 
 template <typename Frame>
-std::size_t DecimateFrames(long rate, std::size_t frames, const std::uint8_t* src, std::uint8_t* dst)
+std::size_t DecimateFrames(long rate, std::size_t frames, std::size_t room, const std::uint8_t* src,
+                           std::uint8_t* dst)
 {
-    return Decimate(rate, frames, [src, dst](std::size_t j, std::size_t k) {
+    return Decimate(rate, frames, room, [src, dst](std::size_t j, std::size_t k) {
         Frame f;
         std::memcpy(&f, src + k * sizeof(Frame), sizeof f);
         std::memcpy(dst + j * sizeof(Frame), &f, sizeof f);
@@ -385,14 +401,16 @@ std::size_t SetSamplingRate8000(long rate, std::size_t frames, int blockAlign,
         std::memcpy(dst, src, frames * std::size_t(blockAlign));
         return frames;
     }
+    const std::size_t room = std::size_t(
+        std::min<std::uint64_t>(frames, std::uint64_t(frames) * kGsmRate / std::uint64_t(rate) + 1));
     switch (blockAlign) {
-    case 1: return DecimateFrames<std::uint8_t>(rate, frames, src, dst);
-    case 2: return DecimateFrames<std::uint16_t>(rate, frames, src, dst);
-    case 4: return DecimateFrames<std::uint32_t>(rate, frames, src, dst);
+    case 1: return DecimateFrames<std::uint8_t>(rate, frames, room, src, dst);
+    case 2: return DecimateFrames<std::uint16_t>(rate, frames, room, src, dst);
+    case 4: return DecimateFrames<std::uint32_t>(rate, frames, room, src, dst);
     default: break;
     }
     const std::size_t size = std::size_t(blockAlign);
-    return Decimate(rate, frames, [=](std::size_t j, std::size_t k) {
+    return Decimate(rate, frames, room, [=](std::size_t j, std::size_t k) {
         std::memcpy(dst + j * size, src + k * size, size);
     });
 }
@@ -416,6 +434,121 @@ std::size_t SetMono(std::size_t frames, int blockAlign, std::uint8_t* buffer)
     return 0;
 }
 
+PcmGsmEncoder::PcmGsmEncoder() = default;
+
+PcmGsmEncoder::~PcmGsmEncoder()
+{
+    if (m_state)
+        gsm_destroy(m_state);
+}
+
+bool PcmGsmEncoder::Begin(const WaveInfo& info)
+{
+    // Only 8- and 16-bit PCM in one or two channels is understood; anything
+    // else would be encoded as noise.
+    if (!info.valid || info.formatTag != 1 || (info.bitsPerSample != 8 && info.bitsPerSample != 16) ||
+        info.channels < 1 || info.channels > 2)
+        return false;
+    if (m_state)
+        gsm_destroy(m_state);
+    m_state = gsm_create();
+    if (!m_state)
+        return false;
+    m_info = info;
+    m_step = 1.0 / double(info.samplesPerSec);
+    m_acc = 0;
+    m_framesLeft = info.frames;
+    const std::uint64_t at8000 = info.samplesPerSec > kGsmRate
+        ? std::uint64_t(info.frames) * kGsmRate / std::uint64_t(info.samplesPerSec)
+        : info.frames;
+    m_gsmFrames = std::size_t(at8000 / kFrameSamples);
+    m_written = m_carried = m_filled = 0;
+    return true;
+}
+
+// One kept frame as a 16-bit mono sample: 8-bit samples become
+// (byte - 128) << 8, stereo keeps the left byte (8-bit) or averages (16-bit).
+std::int16_t PcmGsmEncoder::Sample(const std::uint8_t* frame) const
+{
+    if (m_info.bitsPerSample == 8)
+        return std::int16_t((frame[0] - 128) * 256);
+    const std::int16_t left = std::int16_t(Le16(frame));
+    if (m_info.channels == 1)
+        return left;
+    return std::int16_t((left + std::int16_t(Le16(frame + 2))) / 2);
+}
+
+void PcmGsmEncoder::Push(std::int16_t sample, Bytes& out)
+{
+    m_block[m_filled++] = sample;
+    if (m_filled == kFrameSamples)
+        Flush(out);
+}
+
+void PcmGsmEncoder::Flush(Bytes& out)
+{
+    m_filled = 0;
+    if (m_written == m_gsmFrames)
+        return;   // trailing samples under a whole frame are dropped
+    const std::size_t at = out.size();
+    out.resize(at + kGsmFrameSize);
+    EncodeFrame(m_state, m_block, out.data() + at);
+    ++m_written;
+}
+
+void PcmGsmEncoder::Feed(const std::uint8_t* data, std::size_t n, Bytes& out)
+{
+    if (!m_state)
+        return;
+    const std::size_t align = std::size_t(m_info.blockAlign);
+    const bool resample = m_info.samplesPerSec > kGsmRate;
+    auto frame = [&](const std::uint8_t* f) {
+        --m_framesLeft;
+        if (resample) {
+            m_acc += m_step;
+            if (!(m_acc > kGsmPeriod))
+                return;
+            m_acc -= kGsmPeriod;
+        }
+        Push(Sample(f), out);
+    };
+    // A frame split by the end of the last piece is completed first.
+    while (m_carried && n && m_framesLeft) {
+        m_carry[m_carried++] = *data++;
+        --n;
+        if (m_carried == align) {
+            m_carried = 0;
+            frame(m_carry);
+        }
+    }
+    if (!resample && align == 2 && m_info.bitsPerSample == 16) {
+        // Mono 16-bit at 8000 Hz or below: the samples as they lie, in runs.
+        while (n >= 2 && m_framesLeft && m_written < m_gsmFrames) {
+            const std::size_t take = std::size_t(
+                std::min<std::uint64_t>(std::min(kFrameSamples - m_filled, n / 2), m_framesLeft));
+            std::memcpy(m_block + m_filled, data, take * 2);
+            m_filled += take;
+            m_framesLeft -= take;
+            data += take * 2;
+            n -= take * 2;
+            if (m_filled == kFrameSamples)
+                Flush(out);
+        }
+    }
+    for (; n >= align && m_framesLeft && m_written < m_gsmFrames; data += align, n -= align)
+        frame(data);
+    if (m_framesLeft && m_written < m_gsmFrames && n) {
+        std::memcpy(m_carry, data, n);   // n < align <= 4
+        m_carried = n;
+    }
+}
+
+void PcmGsmEncoder::Finish(Bytes& out)
+{
+    while (m_state && m_written < m_gsmFrames)
+        Push(0, out);
+}
+
 bool WavToGsm(const std::uint8_t* wav, std::size_t length, Bytes& out)
 {
     const WaveInfo info = ReadWaveHeader(wav, length, length);
@@ -425,48 +558,13 @@ bool WavToGsm(const std::uint8_t* wav, std::size_t length, Bytes& out)
         out = Wav49ToGsm(wav, length, info.dataOffset);
         return true;
     }
-    // Only 8- and 16-bit PCM in one or two channels is understood; anything
-    // else would be encoded as noise.
-    const int bytesPerSample = info.bitsPerSample / 8;
-    if ((info.bitsPerSample != 8 && info.bitsPerSample != 16) || info.channels < 1 ||
-        info.channels > 2)
+    PcmGsmEncoder encoder;
+    if (!encoder.Begin(info))
         return false;
-
-    const std::size_t frames = info.frames;
-    const std::uint64_t frames8000 = std::uint64_t(frames) * kGsmRate / std::uint64_t(info.samplesPerSec);
-    // Mono at 8000 Hz or less is encoded where it lies; else a work buffer
-    // gets the kept frames, mixed to mono in place.
-    const std::uint8_t* samplesIn = wav + info.dataOffset;
-    std::size_t kept = frames;
-    std::unique_ptr<std::uint8_t[]> work;
-    if (info.samplesPerSec > kGsmRate || info.channels > 1) {
-        const std::size_t room = std::size_t(std::min<std::uint64_t>(frames, frames8000 + 1));
-        work.reset(new (std::nothrow) std::uint8_t[room * info.blockAlign + 1]);
-        if (!work)
-            return false;
-        kept = SetSamplingRate8000(info.samplesPerSec, frames, info.blockAlign, samplesIn, work.get());
-        if (info.channels > 1 && SetMono(kept, info.blockAlign, work.get()) == 0)
-            return false;
-        samplesIn = work.get();
-    }
-    kept = std::min<std::size_t>(kept, std::size_t(frames8000));
-
-    GsmPtr g(gsm_create());
-    if (!g)
-        return false;
-    const std::size_t gsmFrames = kept / kFrameSamples;
-    out.resize(gsmFrames * kGsmFrameSize);
-    std::int16_t samples[kFrameSamples];
-    for (std::size_t f = 0; f < gsmFrames; ++f) {
-        const std::uint8_t* in = samplesIn + f * kFrameSamples * bytesPerSample;
-        if (bytesPerSample == 1) {
-            for (std::size_t i = 0; i < kFrameSamples; ++i)
-                samples[i] = std::int16_t((in[i] - 128) * 256);
-        } else {
-            std::memcpy(samples, in, sizeof samples);
-        }
-        EncodeFrame(g.get(), samples, out.data() + f * kGsmFrameSize);
-    }
+    out.clear();
+    out.reserve(encoder.OutputSize());
+    encoder.Feed(wav + info.dataOffset, std::size_t(info.frames) * std::size_t(info.blockAlign), out);
+    encoder.Finish(out);
     return true;
 }
 

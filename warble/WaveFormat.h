@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+struct gsm_state;   // libgsm's codec state
+
 // The file kinds, by ending.
 enum SRCTYPE { SRC_WAV = 0, SRC_AU = 1, SRC_GSM = 2, SRC_NONE = 3 };
 
@@ -85,14 +87,73 @@ bool WavToGsm(const std::uint8_t* wav, std::size_t length, Bytes& out);
 Bytes Wav49ToGsm(const std::uint8_t* wav, std::size_t length, std::size_t dataOffset);
 
 // Keeps or drops whole frames to bring `frames` frames at `rate` to 8000 Hz
-// (no filter). `dst` must hold min(frames, frames * 8000 / rate + 1) frames.
-// Returns the frames written: floor(frames * 8000 / rate) above 8000 Hz,
-// `frames` at or below it.
+// (no filter): each frame adds 1 / rate seconds to an accumulator, and a
+// frame is kept when the sum is strictly greater than one 8000 Hz period,
+// which is then taken off. `dst` must hold min(frames, frames * 8000 / rate
+// + 1) frames. Returns the frames written (at or below 8000 Hz: `frames`).
 std::size_t SetSamplingRate8000(long rate, std::size_t frames, int blockAlign,
                                 const std::uint8_t* src, std::uint8_t* dst);
 // Stereo to mono in place: 8-bit keeps the left byte, 16-bit averages left
 // and right. Other layouts are left alone and give 0; else `frames`.
 std::size_t SetMono(std::size_t frames, int blockAlign, std::uint8_t* buffer);
+
+// The sample data of a PCM WAV to raw GSM, fed in pieces of any size:
+// resampled to 8000 Hz and mixed to mono as above, then encoded 160 samples
+// at a time. The bytes are those of WavToGsm on the whole file; memory stays
+// at one frame of 160 samples whatever the length.
+class PcmGsmEncoder {
+public:
+    PcmGsmEncoder();
+    ~PcmGsmEncoder();
+    PcmGsmEncoder(const PcmGsmEncoder&) = delete;
+    PcmGsmEncoder& operator=(const PcmGsmEncoder&) = delete;
+
+    // False for a layout that cannot be encoded (only 8- and 16-bit PCM in
+    // one or two channels can) or without a codec state.
+    bool Begin(const WaveInfo& info);
+    // Bytes of raw GSM the whole data gives: floor(frames at 8000 Hz / 160)
+    // frames of 33 bytes (at or below 8000 Hz, never more than it holds).
+    std::size_t OutputSize() const { return m_gsmFrames * kGsmFrameSize; }
+    // Appends the frames that `n` more bytes of the data chunk complete.
+    // Bytes past the data's whole frames are ignored.
+    void Feed(const std::uint8_t* data, std::size_t n, Bytes& out);
+    // Appends what is still owed. The accumulator can keep one frame fewer
+    // than the count above; the missing samples are silence.
+    void Finish(Bytes& out);
+
+private:
+    void Push(std::int16_t sample, Bytes& out);
+    void Flush(Bytes& out);   // encodes the full block
+    std::int16_t Sample(const std::uint8_t* frame) const;
+
+    gsm_state* m_state = nullptr;
+    WaveInfo m_info;
+    double m_step = 0, m_acc = 0;          // the 8000 Hz clock (seconds)
+    std::uint64_t m_framesLeft = 0;        // input frames still to come
+    std::size_t m_gsmFrames = 0, m_written = 0;
+    std::uint8_t m_carry[4] = {};          // a frame split between pieces
+    std::size_t m_carried = 0;
+    std::int16_t m_block[kFrameSamples] = {};
+    std::size_t m_filled = 0;
+};
+
+// Sun AU mu-law to WAV #49 blocks, one 320-byte block of input at a time,
+// with one codec state for the whole sound.
+class AuWav49Encoder {
+public:
+    AuWav49Encoder();
+    ~AuWav49Encoder();
+    AuWav49Encoder(const AuWav49Encoder&) = delete;
+    AuWav49Encoder& operator=(const AuWav49Encoder&) = delete;
+
+    bool Ok() const { return m_state != nullptr; }
+    // kAuBlockSize mu-law bytes -> one kWav49BlockSize block.
+    void Encode(const std::uint8_t* mulaw, std::uint8_t* block);
+
+private:
+    gsm_state* m_state = nullptr;
+    bool m_packsWav49 = false;
+};
 
 // PCM ready for a sound device.
 struct PcmSound {

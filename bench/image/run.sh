@@ -4,6 +4,12 @@
 # Needs: hyperfine, giflib-tools (gif2rgb), imagemagick (convert),
 # netpbm (pcxtoppm), libjpeg-turbo-progs (djpeg), libvips-tools.
 set -euo pipefail
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+for tool in hyperfine:hyperfine gif2rgb:giflib-tools; do
+  command -v "${tool%%:*}" >/dev/null ||
+    $sudo apt-get install -y -qq --no-install-recommends "${tool#*:}"
+done
 build="${1:?usage: run.sh BUILD_DIR [WORK_DIR]}"
 work="${2:-/tmp/vesper-image-bench}"
 cli="$build/bin/vesper-cli"
@@ -20,6 +26,7 @@ if [ ! -f photo.jpg ]; then
     -compose overlay -composite -quality 90 photo.jpg
 fi
 [ -f x.gif ] || "$convert" photo.jpg -colors 256 x.gif
+[ -f m.gif ] || "$convert" photo.jpg -resize 1000x800! -colors 256 m.gif   # one megapixel
 [ -f x.pcx ] || "$convert" x.gif -type Palette x.pcx
 [ -f x.bmp ] || "$convert" x.gif -type Palette -compress None BMP3:x.bmp
 if [ ! -f small/199.jpg ]; then
@@ -32,6 +39,7 @@ fi
 run() { hyperfine -N -w 1 -r "${RUNS:-5}" --export-markdown "out/$1.md" "${@:2}"; }
 
 run gif-decode "$cli image x.gif out/x.bmp" "gif2rgb -1 -o out/x.rgb x.gif"
+run gif-1000x800 "$cli image m.gif out/m.bmp" "gif2rgb -1 -o out/m.rgb m.gif"
 run gif-encode "$cli image x.bmp out/x.gif" "$convert x.bmp out/im.gif"
 run pcx-decode "$cli image x.pcx out/p.bmp" "bash -c 'pcxtoppm x.pcx > out/p.ppm'"
 run jpeg-decode "$cli image photo.jpg out/j.bmp" "djpeg -colors 128 -bmp -outfile out/d.bmp photo.jpg"

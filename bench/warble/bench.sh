@@ -2,8 +2,15 @@
 # Sound conversions of `vesper-cli convert` against libgsm's own `toast` and
 # against sox, whole process against whole process, on ten minutes of
 # generated sound. Usage: bench/warble/bench.sh [path/to/vesper-cli]
-# (build it with -DCMAKE_BUILD_TYPE=Release). Prints hyperfine's tables.
+# (build it with -DCMAKE_BUILD_TYPE=Release). Prints hyperfine's tables and
+# the peak memory of each side. Installs its peers when they are missing.
 set -euo pipefail
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+for tool in hyperfine:hyperfine sox:sox toast:libgsm-tools; do
+  command -v "${tool%%:*}" >/dev/null ||
+    $sudo apt-get install -y -qq --no-install-recommends "${tool#*:}"
+done
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 cli="$(realpath "${1:-$here/../../build/bench/bin/vesper-cli}")"
 runs="${RUNS:-5}"
@@ -53,3 +60,15 @@ bench "AU to WAV49" \
 bench "raw GSM to WAV49" \
   -n vesper "$cli convert speech.gsm out4.wav" \
   -n sox "sox speech.gsm -e gsm-full-rate out4s.wav"
+
+# Peak resident memory (max RSS of the child, KiB) of one conversion each.
+peak() { python3 -c 'import resource, subprocess, sys
+subprocess.run(sys.argv[1:], check=True, stdout=subprocess.DEVNULL)
+print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)' "$@"; }
+echo "### Peak memory, 44100 Hz stereo WAV ($(( $(stat -c %s stereo44k.wav) / 1000000 )) MB) to GSM"
+echo
+echo "| command | peak RSS [MiB] |"
+echo "|:---|---:|"
+echo "| vesper | $(( $(peak "$cli" convert stereo44k.wav out5.gsm) / 1024 )) |"
+echo "| sox | $(( $(peak sox stereo44k.wav -r 8000 -c 1 out5s.gsm rate -q) / 1024 )) |"
+cmp -s out2.gsm out5.gsm && echo && echo "The same GSM file as the timed runs."

@@ -103,6 +103,35 @@ class PreviewAndPublish(unittest.TestCase):
         self.assertEqual(self.run_cli("publish", self.project, "--yes").returncode, 0)
         self.assertEqual(self.run_cli("publish", self.project, "--bogus").returncode, 2)
 
+    def test_pictures_gone_since_saving_are_reported_each(self):
+        # Three pictures: one removed, one replaced by a folder, one kept (and
+        # one unreadable when the test does not run as root).
+        t = self.tmp.name
+        names = ["a.jpg", "b.jpg", "c.jpg"] + (["d.jpg"] if os.geteuid() != 0 else [])
+        for n in names:
+            shutil.copy(os.path.join(DATA, "videoimage.jpg"), os.path.join(t, n))
+        project = os.path.join(t, "gone.vsr")
+        r = self.run_cli("new", "slideshow", project, "--time", "5", *(os.path.join(t, n) for n in names))
+        self.assertEqual((r.returncode, r.stderr), (0, ""))
+        os.remove(os.path.join(t, "a.jpg"))
+        os.remove(os.path.join(t, "c.jpg"))
+        os.mkdir(os.path.join(t, "c.jpg"))
+        if "d.jpg" in names:
+            os.chmod(os.path.join(t, "d.jpg"), 0)
+        invalid = ["The selected file path is invalid."] * (len(names) - 1)
+
+        r = self.run_cli("page", project)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(r.stderr.splitlines(), invalid)
+        with open(r.stdout.strip(), encoding="latin-1") as f:
+            self.assertIn("slideshow", f.read().lower())
+
+        if subprocess.run([PYFTPD_PYTHON, "-c", "import pyftpdlib"], capture_output=True).returncode:
+            self.skipTest("python3-pyftpdlib is not installed")
+        self.start_server()
+        r = self.run_cli("publish", project, "--yes")
+        self.assertEqual(r.stderr.splitlines()[:len(invalid)], invalid, r.stderr)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -64,14 +64,16 @@ TEST_F(CliPageTest, WritesFragmentAndPageAndPrintsThePagePath)
     auto doc = MakeDoc(SlideShow);
     doc->m_showText = 1;
     doc->m_page.imageName = "walk";
-    AddEntry(*doc, "walk1.gif", 5, "Hi", "", 1);  // the pictures need not exist
+    AddEntry(*doc, "walk1.gif", 5, "Hi", "", 1);  // pictures that do not exist
     AddEntry(*doc, "walk2.gif", 70, "", "", 0);   // brought into the time range
     const std::string project = SaveProject(*doc);
 
     const CliRun r = Cli("page '" + project + "'");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, m_dir + "show.html\n");
-    EXPECT_EQ(r.err, "");
+    // Each missing picture is reported as opening reports it; the page is
+    // written all the same.
+    EXPECT_EQ(r.err, "The selected file path is invalid.\nThe selected file path is invalid.\n");
 
     const std::string fragment = ReadBytes("showwindow.tmp");
     const std::string text = FromCrLf(fragment);

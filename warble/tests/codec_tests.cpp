@@ -31,6 +31,23 @@ Bytes LibgsmEncode(const std::vector<std::int16_t>& mono)
     return out;
 }
 
+// The conversion's resampling as first written, in double precision: each
+// frame adds 1 / rate; a frame is kept when the sum exceeds 1 / 8000, which
+// is then taken off. The indices of the kept frames.
+std::vector<std::size_t> KeptByTheLoop(long rate, std::size_t frames)
+{
+    std::vector<std::size_t> kept;
+    double acc = 0;
+    for (std::size_t i = 0; i < frames; ++i) {
+        acc += 1.0 / double(rate);
+        if (acc > 0.000125) {
+            kept.push_back(i);
+            acc -= 0.000125;
+        }
+    }
+    return kept;
+}
+
 } // namespace
 
 TEST(FileType, ByEndingInAnyCase)
@@ -224,11 +241,16 @@ TEST(AuToWav49, MuLawEncodedPerHalfBlock)
     EXPECT_EQ(image.size(), 60u);
 }
 
-TEST(Resample, KeepsWholeFramesAtTheRightCount)
+TEST(Resample, KeepsTheFramesOfTheAccumulatorLoop)
 {
-    const struct { long rate; std::size_t frames; std::size_t expected; } cases[] = {
-        {8000, 100, 100}, {4000, 100, 100}, {16000, 100, 50}, {22050, 22050, 8000},
-        {44100, 441, 80}, {11025, 3, 2}, {48000, 5, 0}, {8001, 8001, 8000},
+    const struct { long rate; std::size_t frames; std::vector<std::size_t> first; } cases[] = {
+        {16000, 16000 * 3 + 1, {2, 4, 6, 8}},        // frames 3, 5, 7 ... counted from 1
+        {16000, 320, {2, 4, 6}},                     // 159 kept: a tie never counts
+        {11025, 11025 * 3 + 7, {1, 2, 4, 5, 6, 8}},
+        {22050, 22050 * 2, {2, 5, 8, 11}},           // ties decided by rounding
+        {44100, 44100 * 2, {5, 11, 16, 22}},
+        {48000, 5, {}},
+        {8001, 8001, {1, 2, 3}},
     };
     for (const auto& c : cases) {
         std::vector<std::uint16_t> src(c.frames);
@@ -238,13 +260,20 @@ TEST(Resample, KeepsWholeFramesAtTheRightCount)
         const std::size_t n = SetSamplingRate8000(c.rate, c.frames, 2,
                                                   reinterpret_cast<const std::uint8_t*>(src.data()),
                                                   reinterpret_cast<std::uint8_t*>(dst.data()));
-        EXPECT_EQ(n, c.expected) << c.rate << " Hz, " << c.frames;
-        // Output frame j is input frame ceil((j + 1) * rate / 8000) - 1.
-        for (std::size_t j = 0; j < n && c.rate > 8000; ++j) {
-            const std::uint64_t k = ((j + 1) * std::uint64_t(c.rate) + 7999) / 8000 - 1;
-            ASSERT_EQ(dst[j], k) << c.rate << " Hz, frame " << j;
-        }
+        const std::vector<std::size_t> model = KeptByTheLoop(c.rate, c.frames);
+        ASSERT_EQ(n, model.size()) << c.rate << " Hz, " << c.frames;
+        for (std::size_t j = 0; j < n; ++j)
+            ASSERT_EQ(dst[j], std::uint16_t(model[j])) << c.rate << " Hz, output frame " << j;
+        for (std::size_t j = 0; j < c.first.size(); ++j)
+            EXPECT_EQ(dst[j], c.first[j]) << c.rate << " Hz, output frame " << j;
         EXPECT_EQ(dst[n], 0xFFFF) << "wrote past its count";
+    }
+    // At or below 8000 Hz every frame is kept.
+    for (long rate : {8000L, 4000L}) {
+        const std::uint8_t src[5] = {1, 2, 3, 4, 5};
+        std::uint8_t dst[6] = {};
+        EXPECT_EQ(SetSamplingRate8000(rate, 5, 1, src, dst), 5u) << rate;
+        EXPECT_EQ(std::memcmp(src, dst, 5), 0) << rate;
     }
 }
 
@@ -279,11 +308,51 @@ TEST(WavToGsm, StereoAt22050IsDecimatedAveragedAndEncoded)
     ASSERT_EQ(gsm.size(), expectedFrames * 33);
 
     std::vector<std::int16_t> mono;
-    for (std::size_t j = 0; j < expectedFrames * 160; ++j) {
-        const std::size_t k = ((j + 1) * 22050 + 7999) / 8000 - 1;
+    for (std::size_t k : KeptByTheLoop(22050, frames))
         mono.push_back(std::int16_t((stereo[2 * k] + stereo[2 * k + 1]) / 2));
-    }
     EXPECT_EQ(gsm, LibgsmEncode(mono));
+}
+
+TEST(WavToGsm, At16000AWholeNumberOfSecondsEndsInOneSilentSample)
+{
+    // 3200 frames give 1600 at 8000 Hz, ten GSM frames, but the strictly
+    // greater rule keeps 1599: the file keeps its length, the gap is silence.
+    const auto sine = fixtures::Sine(3200, 1, 16000);
+    const Bytes wav = Pcm16Wav(sine, 1, 16000);
+    Bytes gsm;
+    ASSERT_TRUE(WavToGsm(wav.data(), wav.size(), gsm));
+    std::vector<std::int16_t> kept;
+    for (std::size_t k : KeptByTheLoop(16000, sine.size()))
+        kept.push_back(sine[k]);
+    ASSERT_EQ(kept.size(), 1599u);
+    kept.push_back(0);
+    EXPECT_EQ(gsm, LibgsmEncode(kept));
+}
+
+TEST(PcmGsmEncoder, PiecesOfAnySizeGiveTheBytesOfTheWholeFile)
+{
+    const struct { const char* name; Bytes wav; } cases[] = {
+        {"8000 mono 16", Pcm16Wav(fixtures::Sine(8000 + 97, 1, 8000), 1, 8000)},
+        {"44100 stereo 16", Pcm16Wav(fixtures::Sine(44100 + 5, 2, 44100), 2, 44100)},
+        {"11025 stereo 8", PcmWav(Bytes(11025 * 2 + 1, 200), 2, 11025, 8)},
+        {"22050 mono 8", PcmWav(Bytes(22050 * 2, 90), 1, 22050, 8)},
+    };
+    for (const auto& c : cases) {
+        Bytes whole;
+        ASSERT_TRUE(WavToGsm(c.wav.data(), c.wav.size(), whole)) << c.name;
+        ASSERT_FALSE(whole.empty()) << c.name;
+        const WaveInfo info = ReadWaveHeader(c.wav.data(), c.wav.size(), c.wav.size());
+        for (std::size_t piece : {1, 3, 7, 4096}) {
+            PcmGsmEncoder encoder;
+            ASSERT_TRUE(encoder.Begin(info));
+            EXPECT_EQ(encoder.OutputSize(), whole.size()) << c.name;
+            Bytes pieces;
+            for (std::size_t at = info.dataOffset; at < c.wav.size(); at += piece)
+                encoder.Feed(c.wav.data() + at, std::min(piece, c.wav.size() - at), pieces);
+            encoder.Finish(pieces);
+            EXPECT_EQ(pieces, whole) << c.name << ", pieces of " << piece;
+        }
+    }
 }
 
 TEST(WavToGsm, MonoLayouts)

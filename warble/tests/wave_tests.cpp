@@ -87,7 +87,6 @@ TEST_F(WaveTest, SaveAsWavOfAWavWritesTheFileUnchanged)
 
 TEST_F(WaveTest, LongFileSavedUnchangedAndConverted)
 {
-    // Over a megabyte: the file is mapped instead of read.
     const Bytes wav = fixtures::Pcm16Wav(fixtures::Sine(8000 * 70, 1, 8000), 1, 8000);
     ASSERT_GT(wav.size(), 1u << 20);
     CWave w;
@@ -99,6 +98,25 @@ TEST_F(WaveTest, LongFileSavedUnchangedAndConverted)
     // Saved onto the very file it was loaded from: the bytes stay, no fault.
     ASSERT_EQ(w.SaveAs(Path("long.wav")), 1);
     EXPECT_EQ(ReadFile(Path("long.wav")), wav);
+}
+
+TEST_F(WaveTest, FileCutShortAfterLoadingStillSaves)
+{
+    // Another program truncates the file while the sound is open: what was
+    // loaded is saved, nothing faults.
+    const Bytes wav = fixtures::Pcm16Wav(fixtures::Sine(8000 * 80, 2, 16000), 2, 16000);
+    ASSERT_GT(wav.size(), 2u << 20);
+    const std::string path = Write("shrinks.wav", wav);
+    CWave w;
+    ASSERT_EQ(w.Open(path), 1);
+    ASSERT_EQ(truncate(path.c_str(), 4096), 0);
+    ASSERT_EQ(w.SaveAs(Path("shrinks.gsm")), 1);   // reads every sample
+    EXPECT_EQ(ReadFile(Path("shrinks.gsm")).size(), 8000u * 40 / 160 * 33);
+    ASSERT_EQ(w.SaveAs(Path("whole.wav")), 1);
+    EXPECT_EQ(ReadFile(Path("whole.wav")), wav);
+    ASSERT_EQ(truncate(path.c_str(), 0), 0);
+    EXPECT_EQ(w.SaveAs(path), 1) << "saved back over the emptied file";
+    EXPECT_EQ(ReadFile(path), wav);
 }
 
 TEST_F(WaveTest, StereoAt22050SavedAsGsm)
@@ -186,8 +204,7 @@ TEST_F(WaveTest, PlayWithoutADeviceReportsZeroQuietly)
 {
     CWave none;
     EXPECT_EQ(none.Play(0), 0) << "nothing loaded";
-    if (CWave::GetDevices() != 0)
-        GTEST_SKIP() << "this machine has a sound output";
+    ASSERT_EQ(CWave::GetDevices(), 0);
     for (const auto& [name, bytes] : {std::pair<std::string, Bytes>{"p.wav", fixtures::Pcm16Wav(fixtures::Sine(800, 1, 8000), 1, 8000)},
                                       {"p.gsm", fixtures::GsmFrames(4, 3)},
                                       {"p.au", ClickTrainAu(640)}}) {
@@ -344,20 +361,59 @@ TEST_F(WaveTest, CliConvert)
     };
     if (!QFile::exists(VESPER_CLI))
         GTEST_SKIP() << "vesper-cli not built";
-    const std::string in = Write("cli.wav", fixtures::Pcm16Wav(fixtures::Sine(1600, 1, 8000), 1, 8000));
-    EXPECT_EQ(run("'" + in + "' '" + Path("cli.gsm") + "'"), 0);
-    EXPECT_EQ(ReadFile(Path("cli.gsm")).size(), 10u * 33);
+    // The batch tool streams its conversions; the files are the library's.
+    const struct { const char* in; Bytes bytes; const char* out; } cases[] = {
+        {"m.wav", fixtures::Pcm16Wav(fixtures::Sine(8000 * 3 + 9, 1, 8000), 1, 8000), "m.gsm"},
+        {"s.wav", fixtures::Pcm16Wav(fixtures::Sine(44100 * 2, 2, 44100), 2, 44100), "s.gsm"},
+        {"t.wav", fixtures::Pcm16Wav(fixtures::Sine(16000 * 2, 1, 16000), 1, 16000), "t.gsm"},
+        {"e.wav", fixtures::PcmWav(Bytes(11025 * 4, 60), 2, 11025, 8), "e.gsm"},
+        {"f.gsm", fixtures::GsmFrames(25, 2), "f.wav"},
+        {"c.au", ClickTrainAu(3300), "c.wav"},
+        {"c2.au", ClickTrainAu(3300), "c2.gsm"},
+    };
+    for (const auto& c : cases) {
+        const std::string in = Write(c.in, c.bytes);
+        CWave w;
+        ASSERT_EQ(w.Open(in), 1) << c.in;
+        ASSERT_EQ(w.SaveAs(Path(std::string("lib-") + c.out)), 1) << c.in;
+        EXPECT_EQ(run("'" + in + "' '" + Path(c.out) + "'"), 0) << c.in;
+        EXPECT_EQ(ReadFile(Path(c.out)), ReadFile(Path(std::string("lib-") + c.out))) << c.in;
+    }
+    const std::string in = Path("m.wav");
     EXPECT_EQ(run("'" + in + "'"), 2) << "usage";
     EXPECT_EQ(run("'" + Path("none.wav") + "' '" + Path("x.gsm") + "'"), 1);
     EXPECT_EQ(run("'" + in + "' '" + Path("x.au") + "'"), 1);
     ASSERT_EQ(mkfifo(Path("pipe.wav").c_str(), 0600), 0);
     EXPECT_EQ(run("'" + Path("pipe.wav") + "' '" + Path("p.gsm") + "'"), 1);
 }
+
+TEST(BatchTool, LoadsNoToolkitLibrary)
+{
+    if (!QFile::exists(VESPER_CLI))
+        GTEST_SKIP() << "vesper-cli not built";
+    // Every library the loader would map for it, dependencies of
+    // dependencies included.
+    std::FILE* ldd = popen((std::string("ldd '") + VESPER_CLI + "' 2>&1").c_str(), "r");
+    ASSERT_NE(ldd, nullptr);
+    std::string listing;
+    char line[512];
+    while (std::fgets(line, sizeof line, ldd))
+        listing += line;
+    ASSERT_EQ(pclose(ldd), 0) << listing;
+    ASSERT_NE(listing.find("libc.so"), std::string::npos) << listing;
+    // libcurl too: the batch tool never checks an address, and loading it
+    // costs more start-up than a small picture takes to convert.
+    for (const char* name : {"libQt", "libwarble", "libGL", "libX11", "libpulse", "libcurl"})
+        EXPECT_EQ(listing.find(name), std::string::npos) << name << " in\n" << listing;
+}
 #endif
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    // No sound server, whatever runs on this machine, and none started on
+    // demand: the library must do without (sound_server_tests brings one).
+    qputenv("PULSE_SERVER", "unix:/nonexistent/vesper-no-sound-server");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
