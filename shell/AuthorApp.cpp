@@ -10,6 +10,7 @@
 #include "warble/Wave.h"
 #include "shell/Dialogs.h"
 #include "shell/MainFrame.h"
+#include "shell/PublishCommands.h"
 #include "shell/QtUserPrompt.h"
 
 #include <QApplication>
@@ -168,6 +169,7 @@ void CAuthorApp::InstallJobs()
         vesper::CPreviewJob(*m_doc).OnPreview(true);
         m_frame->setEnabled(true);
     });
+    InstallPublishCommands(*m_frame, [this] { return m_doc.get(); });
 }
 
 void CAuthorApp::OnInstanceConnection()
