@@ -61,6 +61,7 @@ COptionPageBase::COptionPageBase(bool plainLabels, QWidget* parent)
     m_configure->setAutoDefault(false);
     m_servers->setSelectionMode(QAbstractItemView::SingleSelection);
     m_servers->setMinimumHeight(4 * fontMetrics().lineSpacing());
+    m_servers->setMaximumHeight(7 * fontMetrics().lineSpacing());
 
     auto* serverBox = new QGroupBox(tr("Server"), this);
     auto* serverGrid = new QGridLayout(serverBox);

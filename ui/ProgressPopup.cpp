@@ -153,6 +153,9 @@ void CProgressPopup::SetBytes(qint64 sent, qint64 total)
     const qint64 ms = m_fileClock.isValid() ? m_fileClock.elapsed() : 0;
     if (ms >= 200 && sent > 0)
         line += tr(", %1/s").arg(SizeText(sent * 1000 / ms));
+    // The last bytes may sit in the network's buffers a while yet.
+    if (total > 0 && sent == total)
+        line += tr(", waiting for the server");
     m_bytes->setText(line);
 }
 

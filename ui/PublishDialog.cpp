@@ -37,6 +37,7 @@ CPublishDlg::CPublishDlg(CVesperAuthorDoc& doc, const vesper::PublishDialogValue
     m_preview->setChecked(values.browse);
     m_preview->setToolTip(tr("Open the published page in the browser"));
     m_servers->setMinimumHeight(4 * fontMetrics().lineSpacing());
+    m_servers->setMaximumHeight(7 * fontMetrics().lineSpacing());
     m_serverUrl->setMinimumWidth(260);
 
     auto* serverBox = new QGroupBox(tr("Server"), this);

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -209,11 +210,12 @@ void CServerInfoDlg::RebuildTree()
     for (int g : m_model.Groups()) {
         auto* group = new QTreeWidgetItem(m_tree, {Q(m_model.Name(g))});
         group->setData(0, kIdRole, g);
-        group->setIcon(0, VesperIcon("addgroup"));
+        group->setIcon(0, style()->standardIcon(QStyle::SP_DirIcon));
         m_items.insert(g, group);
         for (int s : m_model.Children(g)) {
             auto* server = new QTreeWidgetItem(group, {Q(m_model.Name(s))});
             server->setData(0, kIdRole, s);
+            server->setIcon(0, style()->standardIcon(QStyle::SP_DriveNetIcon));
             m_items.insert(s, server);
         }
     }
