@@ -355,6 +355,16 @@ static void CopySection(CIniFile& ini, const std::string& from, const std::strin
         ini.WriteString(to, k->first, k->second);
 }
 
+bool CServerInfoModel::SiblingNamed(const std::string& name) const
+{
+    if (m_selected == kNone)
+        return false;
+    const int parent = Parent(m_selected);
+    const std::vector<int> siblings = parent == kNone ? m_top : Children(parent);
+    return std::any_of(siblings.begin(), siblings.end(),
+                       [&](int other) { return other != m_selected && Name(other) == name; });
+}
+
 bool CServerInfoModel::Rename(const std::string& name)
 {
     if (m_selected == kNone || name.empty())
@@ -362,6 +372,10 @@ bool CServerInfoModel::Rename(const std::string& name)
     const int item = m_selected;
     if (Name(item) == name)
         return true;
+    // Taking a sibling's name would copy this server's values over the
+    // other's section.
+    if (SiblingNamed(name))
+        return false;
     StoreDisplayed(); // the fields on display reach the old section first
 
     const bool server = IsServer(item);

@@ -123,9 +123,12 @@ public:
     // Gives the selected group or server a new name. The "Category.ini"
     // sections of the servers concerned are copied under the new name
     // (the old ones stay, as after a delete), so no server loses its
-    // values; the tree reaches "Vesper.ini" on OK as always. False for an
-    // empty name or nothing selected.
+    // values; the tree reaches "Vesper.ini" on OK as always. False, with
+    // nothing changed, for an empty name, nothing selected or the name of
+    // a sibling; false after the change when "Category.ini" was not saved.
     bool Rename(const std::string& name);
+    // True when a sibling of the selected item carries `name`.
+    bool SiblingNamed(const std::string& name) const;
     // Writes the tree to "Vesper.ini" and stores the server on display.
     bool Ok();
     // The two checks: show their message (with the wait cursor on meanwhile).

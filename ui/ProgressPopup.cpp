@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
+#include <QWindow>
 
 namespace {
 
@@ -84,6 +85,13 @@ void CProgressPopup::Create(QWidget* owner, const QString& title, bool keepPosit
         at = area.center() - QPoint(width() / 2, height() / 2);
     }
     move(at);
+    // A window of its own (so that its owner can be disabled without it),
+    // kept above the owner by the window manager.
+    if (owner) {
+        winId();
+        if (windowHandle() && owner->window()->windowHandle())
+            windowHandle()->setTransientParent(owner->window()->windowHandle());
+    }
 
     // The owner takes no input until the window goes, also after a Cancel
     // has hidden it while the job finishes the block in flight.
@@ -181,8 +189,10 @@ void CProgressPopup::Cancel()
         return;
     m_cancelled = true;
     hide();
-    if (m_owner)
+    if (m_owner) {
         m_owner->window()->raise();
+        m_owner->window()->activateWindow();
+    }
 }
 
 void CProgressPopup::keyPressEvent(QKeyEvent* event)

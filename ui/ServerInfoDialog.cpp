@@ -288,6 +288,11 @@ void CServerInfoDlg::OnRename()
                 server ? Q(m_model.Name(m_model.Parent(selected))) : QString());
     if (!name || name->isEmpty())
         return;
+    if (m_model.SiblingNamed(name->toStdString())) {
+        vesper::ShowMessage(server ? "This group already has a server of that name."
+                                   : "A group of that name already exists.");
+        return;
+    }
     FieldsToModel();
     if (!m_model.Rename(name->toStdString()))
         vesper::ShowMessage("The settings could not be saved to \"" + CategoryIniPath() + "\".");

@@ -354,7 +354,7 @@ private slots:
     void serverTreeEdits()
     {
         CServerInfoDlg dlg("Home", "Main");
-        std::deque<QString> names{"a:b", "Away", "Box", "Crate", "House"};
+        std::deque<QString> names{"a:b", "Away", "Box", "Crate", "Work", "House"};
         QStringList asked;
         dlg.m_askName = [&](const QString& title, const QString& label, const QString& group) -> std::optional<QString> {
             asked << title + "|" + label + "|" + group;
@@ -380,11 +380,14 @@ private slots:
         dlg.OnRename(); // Box -> Crate
         dlg.Tree()->setCurrentItem(TreeItem(dlg.Tree(), "Home"));
         QVERIFY(!dlg.Field(ServerField::ServerUrl)->isEnabled()); // a group has no fields
+        dlg.OnRename(); // "Work" is taken: nothing changes
+        QCOMPARE(prompt.messages.back(), std::string("A group of that name already exists."));
+        QCOMPARE(TreeItem(dlg.Tree(), "Home"), dlg.Tree()->currentItem());
         dlg.OnRename(); // Home -> House, its servers' values go along
         dlg.Tree()->setCurrentItem(TreeItem(dlg.Tree(), "House", "Backup"));
         dlg.OnDelete();
         QCOMPARE(asked, (QStringList{"Add Group|Group Name :|", "Add Group|Group Name :|", "Add Server|Server Name :|Away",
-                                     "Rename Server|Server Name :|Away", "Rename Group|Group Name :|"}));
+                                     "Rename Server|Server Name :|Away", "Rename Group|Group Name :|", "Rename Group|Group Name :|"}));
         QCOMPARE(prompt.messages.back(), std::string("Do you want to delete the server?"));
         QCOMPARE(TreeText(dlg.Tree()), (QStringList{"Away", "Away/Crate", "House", "House/Main", "Work", "Work/Lab"}));
         dlg.accept();
