@@ -176,7 +176,9 @@ void CProgressPopup::PumpMessages(bool escapeCancels)
     if (m_cancelled)
         return;
     m_escapeCancels = escapeCancels;
-    if (m_modal && isVisible() && !isActiveWindow())
+    // Takes the focus back from the program's other windows, never from
+    // another program the user has turned to.
+    if (m_modal && isVisible() && !isActiveWindow() && QGuiApplication::applicationState() == Qt::ApplicationActive)
         activateWindow();
     // Escape and the Cancel button arrive as events: keyPressEvent and the
     // button's clicked() set the flag.
