@@ -285,6 +285,35 @@ private slots:
             QVERIFY2(fromCli.at(name) == bytes, qPrintable(name));
     }
 
+    // What the user changes in the Publish dialog is what the job does.
+    void dialogValuesReachTheJob()
+    {
+        if (PyftpdPython().empty())
+            QSKIP("python3-pyftpdlib is not installed");
+        ScratchFolder site;
+        QDir().mkpath(QString::fromStdString(site.Path() + "site"));
+        ChildServer ftp;
+        QVERIFY(ftp.Start(PyftpdPython(), TestScript("pyftpd_server.py"), {site.Path()}));
+        WriteSettings(ftp.Port());
+        Program p;
+        QVERIFY(p.Start(m_project));
+        WhenModal<CPublishDlg>([](CPublishDlg* dlg) {
+            dlg->ImagePath()->setText("pics");
+            dlg->HtmlPath()->setText("/pages/");
+            dlg->HtmlFile()->setText("other.html");
+            dlg->Preview()->setChecked(false);
+            dlg->accept();
+        });
+        p.action(ID_PUBLISH)->trigger();
+        QCOMPARE(p.prompt.messages, std::vector<std::string>{});
+        QVERIFY(p.prompt.openedUrls.empty());
+        QCOMPARE(Names(FolderFiles(QString::fromStdString(site.Path() + "site"))),
+                 (QStringList{"pages/other.html", "pics/walk1.jpg", "pics/walk2.jpg", "pics/walk3.jpg",
+                              "vespernet/vslide.CAB", "vespernet/vslide.jar"}));
+        QCOMPARE(p.doc().m_htmlName, std::string("other.html"));
+        QCOMPARE(p.doc().m_publishPreview, 0);
+    }
+
     void cancelStopsThePublish()
     {
         if (PyftpdPython().empty())
