@@ -139,6 +139,19 @@ public:
     }
 };
 
+// A pyftpdlib server whose home holds the root folder "site".
+struct FtpSite {
+    ScratchFolder home;
+    ChildServer server;
+    bool Start()
+    {
+        QDir().mkpath(QString::fromStdString(home.Path() + "site"));
+        return server.Start(PyftpdPython(), TestScript("pyftpd_server.py"), {home.Path()});
+    }
+    int Port() const { return server.Port(); }
+    std::map<QString, QByteArray> Files() const { return FolderFiles(QString::fromStdString(home.Path() + "site")); }
+};
+
 // Runs `act` on the first modal dialog of type T that comes up.
 template <class T>
 void WhenModal(std::function<void(T*)> act)
@@ -247,12 +260,9 @@ private slots:
     {
         if (PyftpdPython().empty())
             QSKIP("python3-pyftpdlib is not installed");
-        ScratchFolder programSite, cliSite;
-        QDir().mkpath(QString::fromStdString(programSite.Path() + "site"));
-        QDir().mkpath(QString::fromStdString(cliSite.Path() + "site"));
-        ChildServer programFtp, cliFtp;
-        QVERIFY(programFtp.Start(PyftpdPython(), TestScript("pyftpd_server.py"), {programSite.Path()}));
-        QVERIFY(cliFtp.Start(PyftpdPython(), TestScript("pyftpd_server.py"), {cliSite.Path()}));
+        FtpSite programFtp, cliFtp;
+        QVERIFY(programFtp.Start());
+        QVERIFY(cliFtp.Start());
 
         WriteSettings(programFtp.Port());
         {
@@ -276,8 +286,8 @@ private slots:
         WriteSettings(cliFtp.Port());
         QVERIFY(RunCli({"publish", m_project, "--yes"}));
 
-        const auto fromProgram = FolderFiles(QString::fromStdString(programSite.Path() + "site"));
-        const auto fromCli = FolderFiles(QString::fromStdString(cliSite.Path() + "site"));
+        const auto fromProgram = programFtp.Files();
+        const auto fromCli = cliFtp.Files();
         QCOMPARE(Names(fromProgram), (QStringList{"vespernet/vslide.CAB", "vespernet/vslide.jar", "web/images/walk1.jpg",
                                                   "web/images/walk2.jpg", "web/images/walk3.jpg", "web/show.html"}));
         QCOMPARE(Names(fromProgram), Names(fromCli));
@@ -290,10 +300,8 @@ private slots:
     {
         if (PyftpdPython().empty())
             QSKIP("python3-pyftpdlib is not installed");
-        ScratchFolder site;
-        QDir().mkpath(QString::fromStdString(site.Path() + "site"));
-        ChildServer ftp;
-        QVERIFY(ftp.Start(PyftpdPython(), TestScript("pyftpd_server.py"), {site.Path()}));
+        FtpSite ftp;
+        QVERIFY(ftp.Start());
         WriteSettings(ftp.Port());
         Program p;
         QVERIFY(p.Start(m_project));
@@ -307,7 +315,7 @@ private slots:
         p.action(ID_PUBLISH)->trigger();
         QCOMPARE(p.prompt.messages, std::vector<std::string>{});
         QVERIFY(p.prompt.openedUrls.empty());
-        QCOMPARE(Names(FolderFiles(QString::fromStdString(site.Path() + "site"))),
+        QCOMPARE(Names(ftp.Files()),
                  (QStringList{"pages/other.html", "pics/walk1.jpg", "pics/walk2.jpg", "pics/walk3.jpg",
                               "vespernet/vslide.CAB", "vespernet/vslide.jar"}));
         QCOMPARE(p.doc().m_htmlName, std::string("other.html"));
@@ -318,10 +326,8 @@ private slots:
     {
         if (PyftpdPython().empty())
             QSKIP("python3-pyftpdlib is not installed");
-        ScratchFolder site;
-        QDir().mkpath(QString::fromStdString(site.Path() + "site"));
-        ChildServer ftp;
-        QVERIFY(ftp.Start(PyftpdPython(), TestScript("pyftpd_server.py"), {site.Path()}));
+        FtpSite ftp;
+        QVERIFY(ftp.Start());
         WriteSettings(ftp.Port());
         Program p;
         QVERIFY(p.Start(m_project));
@@ -333,7 +339,7 @@ private slots:
         QCOMPARE(p.prompt.filesShown.size(), 1);
         QVERIFY(!p.prompt.Progress());
         QVERIFY(p.app->MainFrame()->isEnabled());
-        const QStringList names = Names(FolderFiles(QString::fromStdString(site.Path() + "site")));
+        const QStringList names = Names(ftp.Files());
         QVERIFY2(names.size() <= 1 && !names.contains("web/show.html"), qPrintable(names.join(',')));
     }
 };
