@@ -39,7 +39,10 @@ protected:
         if (qobject_cast<QAction*>(receiver))
             return true; // the frame's shortcuts
         auto* widget = qobject_cast<QWidget*>(receiver);
-        return widget && widget->window() == m_frame;
+        if (!widget || widget->window() != m_frame)
+            return false;
+        event->ignore(); // a close refused, not one that went through unseen
+        return true;
     }
 
 private:

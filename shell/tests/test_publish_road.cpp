@@ -111,6 +111,8 @@ public:
     std::vector<std::vector<std::string>> existing;
     QStringList filesShown;
     bool cancelOnFirstBytes = false;
+    bool closedDuringJob = true;
+    QWidget* frame = nullptr;
 
     vesper::PromptAnswer Message(const std::string& text, vesper::PromptButtons, vesper::PromptIcon,
                                  const std::string&) override
@@ -130,8 +132,10 @@ public:
         CQtUserPrompt::ProgressBytes(sent, total);
         if (Progress() && !filesShown.contains(Progress()->FileLine()))
             filesShown << Progress()->FileLine();
-        if (cancelOnFirstBytes && Progress() && !Progress()->IsCancelled())
+        if (cancelOnFirstBytes && Progress() && !Progress()->IsCancelled()) {
+            closedDuringJob = frame->close(); // the project must stay under the job
             QTest::keyClick(Progress(), Qt::Key_Escape); // the user presses Escape
+        }
     }
     bool Reported(const std::string& status) const
     {
@@ -182,6 +186,7 @@ struct Program {
         if (!app->InitInstance({}, false))
             return false;
         prompt.SetParentWindow(app->MainFrame());
+        prompt.frame = app->MainFrame();
         app->MainFrame()->show();
         return app->OpenProject(project);
     }
@@ -337,6 +342,9 @@ private slots:
         QVERIFY(!p.prompt.Reported("Publish Complete. Disconnecting Server."));
         QVERIFY(p.prompt.openedUrls.empty());
         QCOMPARE(p.prompt.filesShown.size(), 1);
+        QVERIFY(!p.prompt.closedDuringJob);
+        QVERIFY(p.app->MainFrame()->isVisible());
+        QVERIFY(p.app->Document());
         QVERIFY(!p.prompt.Progress());
         QVERIFY(p.app->MainFrame()->isEnabled());
         const QStringList names = Names(ftp.Files());
