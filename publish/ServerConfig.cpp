@@ -5,7 +5,6 @@
 #include "document/IniFile.h"
 #include "document/VesperAuthorDoc.h"
 #include "publish/FtpClient.h"
-#include "publish/UrlReader.h"
 
 #include <algorithm>
 #include <cctype>
@@ -120,22 +119,8 @@ bool StoreServerValues(const std::string& group, const std::string& server,
 }
 
 // ---- the checks ------------------------------------------------------------
-
-std::string CheckServerUrl(const std::string& serverUrl)
-{
-    std::string url = serverUrl;
-    if (ToLowerAscii(url).compare(0, 7, "http://") != 0)
-        url = "http://" + url;
-    CUrlReader reader;
-    reader.SetErrorText("ERROR");
-    // The fetch keeps the windows painting and stops at the progress
-    // window's Cancel; the caller looks at the window to tell the two apart.
-    reader.SetWaitCallback([] {
-        UserPrompt().Pump();
-        return !UserPrompt().ProgressCancelled();
-    });
-    return reader.Fetch(url) == "ERROR" ? "Can not connect to the URL!" : "OK!";
-}
+// (The address check, the one user of libcurl, is in UrlReader.cpp: a
+// program that never checks an address then loads no libcurl.)
 
 CheckOutcome ConfirmConnection(const ServerValues& values)
 {
@@ -417,22 +402,8 @@ bool CServerInfoModel::Ok()
     return StoreDisplayed() && saved;
 }
 
-// Both checks run with the wait cursor and a progress window whose Cancel
-// ends them without a message.
-void CServerInfoModel::Check()
-{
-    IUserPrompt& ui = UserPrompt();
-    ui.BeginWait();
-    ui.ProgressBegin("Check");
-    ui.ProgressText("Connecting to " + m_serverUrl);
-    std::string message = CheckServerUrl(m_serverUrl);
-    const bool cancelled = ui.ProgressCancelled();
-    ui.ProgressEnd();
-    ui.EndWait();
-    if (!cancelled)
-        ShowMessage(message);
-}
-
+// Like Check, the connection check runs with the wait cursor and a
+// progress window whose Cancel ends it without a message.
 ServerField CServerInfoModel::Confirm()
 {
     IUserPrompt& ui = UserPrompt();

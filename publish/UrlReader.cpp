@@ -4,6 +4,10 @@
 
 #include "publish/UrlReader.h"
 
+#include "common/Paths.h"
+#include "common/UserPrompt.h"
+#include "publish/ServerConfig.h"
+
 #include <curl/curl.h>
 #include <mutex>
 
@@ -106,3 +110,41 @@ std::string CUrlReader::Fetch(const std::string& url)
         return m_errorText;
     return body.text;
 }
+
+// ---- the server configuration's "Check" --------------------------------------
+
+namespace vesper {
+
+std::string CheckServerUrl(const std::string& serverUrl)
+{
+    std::string url = serverUrl;
+    if (ToLowerAscii(url).compare(0, 7, "http://") != 0)
+        url = "http://" + url;
+    CUrlReader reader;
+    reader.SetErrorText("ERROR");
+    // The fetch keeps the windows painting and stops at the progress
+    // window's Cancel; the caller looks at the window to tell the two apart.
+    reader.SetWaitCallback([] {
+        UserPrompt().Pump();
+        return !UserPrompt().ProgressCancelled();
+    });
+    return reader.Fetch(url) == "ERROR" ? "Can not connect to the URL!" : "OK!";
+}
+
+// With the wait cursor and a progress window whose Cancel ends the check
+// without a message.
+void CServerInfoModel::Check()
+{
+    IUserPrompt& ui = UserPrompt();
+    ui.BeginWait();
+    ui.ProgressBegin("Check");
+    ui.ProgressText("Connecting to " + m_serverUrl);
+    std::string message = CheckServerUrl(m_serverUrl);
+    const bool cancelled = ui.ProgressCancelled();
+    ui.ProgressEnd();
+    ui.EndWait();
+    if (!cancelled)
+        ShowMessage(message);
+}
+
+} // namespace vesper
