@@ -105,8 +105,9 @@ void CQtUserPrompt::OpenUrl(const std::string& url)
 void CQtUserPrompt::ProgressBegin(const std::string& title)
 {
     delete m_progress;
-    m_progress = new CProgressPopup;
-    m_progress->SetRange(0, 100);
+    m_progress = new CProgressPopup; // busy until the job gives a range
+    m_low = 0;
+    m_high = 100;
     m_progress->Create(m_parent, QString::fromUtf8(title), true);
     Pump();
 }
@@ -115,12 +116,16 @@ void CQtUserPrompt::ProgressRange(long long low, long long high)
 {
     m_low = low;
     m_high = high > low ? high : low + 1;
+    if (m_progress)
+        m_progress->SetRange(0, 100);
 }
 
 void CQtUserPrompt::ProgressPos(long long pos)
 {
     if (!m_progress)
         return;
+    if (!m_progress->HasRange())
+        m_progress->SetRange(0, 100);
     // The bar works in percent so 64-bit ranges fit its int range.
     const long long clamped = std::min(std::max(pos, m_low), m_high);
     m_progress->SetPos(int((clamped - m_low) * 100 / (m_high - m_low)));

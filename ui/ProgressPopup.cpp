@@ -34,6 +34,7 @@ CProgressPopup::CProgressPopup()
     setAttribute(Qt::WA_DeleteOnClose, false);
     setCursor(Qt::BusyCursor);
     m_bar->setTextVisible(false);
+    m_bar->setRange(0, 0);
     m_cancel->setDefault(true);
     connect(m_cancel, &QPushButton::clicked, this, &CProgressPopup::Cancel);
 

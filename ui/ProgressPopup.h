@@ -30,7 +30,9 @@ public:
     // `keepPosition` the window opens where it was last closed when that
     // place is on a screen, else centred on the owner.
     void Create(QWidget* owner, const QString& title, bool keepPosition);
+    // Until a range is set the bar only shows that work goes on.
     void SetRange(int lower, int upper, int step = 1);
+    bool HasRange() const { return m_lower < m_upper; }
     // Moves the bar; the caption shows the percentage: "Progress [42%]".
     void SetPos(int pos);
     void SetText(const QString& text);
@@ -65,7 +67,7 @@ private:
     QPushButton* m_cancel;
     QPointer<QWidget> m_owner;
     QString m_title;
-    int m_lower = 0, m_upper = 100, m_pos = 0;
+    int m_lower = 0, m_upper = 0, m_pos = 0; // no range yet: the bar shows it is busy
     int m_shownPercent = -1;
     bool m_cancelled = false;
     bool m_modal = false;
