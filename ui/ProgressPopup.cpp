@@ -192,9 +192,14 @@ void CProgressPopup::Cancel()
         return;
     m_cancelled = true;
     hide();
-    if (m_owner) {
-        m_owner->window()->raise();
-        m_owner->window()->activateWindow();
+    // Back to the window the user worked in: a dialog still open over the
+    // owner (the server check's), else the owner.
+    QWidget* back = QApplication::activeModalWidget();
+    if (!back && m_owner)
+        back = m_owner->window();
+    if (back) {
+        back->raise();
+        back->activateWindow();
     }
 }
 
