@@ -53,6 +53,8 @@ public:
     virtual void ProgressPos(long long pos) { (void)pos; }
     virtual void ProgressText(const std::string& text) { (void)text; }
     virtual bool ProgressCancelled() { return false; }
+    // Bytes of the file in flight sent so far, of its whole size.
+    virtual void ProgressBytes(long long sent, long long total) { (void)sent; (void)total; }
     virtual void ProgressEnd() {}
 
     // Lets windows paint and input arrive while the core blocks.

@@ -338,6 +338,7 @@ int CFtpClient::SendFileData(int data, std::FILE* file, long long length)
         }
         if (m_progress) {
             m_progress->ProgressPos(vesper::ProgressPosition(m_progressLow, m_progressHigh, total, length));
+            m_progress->ProgressBytes(total, length);
             m_progress->Pump();
             if (m_progress->ProgressCancelled())
                 return 1;

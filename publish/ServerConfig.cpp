@@ -148,13 +148,24 @@ CheckOutcome ConfirmConnection(const ServerValues& values)
     if (root.empty())
         return {"Root Path does not exist. Fill in the Root Path.", ServerField::RootPath};
 
+    // The progress window (when one is shown) sees the uploads, and its
+    // Cancel ends the wait in flight; the check then stops at once, with
+    // no message of its own.
+    IUserPrompt& ui = UserPrompt();
+    ui.ProgressText("Connecting to Server ...");
     CFtpClient ftp;
-    if (!ftp.LogOn(host, values.ftpPort, values.userId, values.password, ""))
+    ftp.AttachProgress(&ui, 0, 100);
+    const bool loggedOn = ftp.LogOn(host, values.ftpPort, values.userId, values.password, "");
+    if (ui.ProgressCancelled())
+        return {{}, ServerField::None, true};
+    if (!loggedOn)
         return {"Server login failure.", ServerField::UserId};
 
     // Every ending from here on logs off first.
-    auto finish = [&ftp](std::string message, ServerField focus) {
+    auto finish = [&ftp, &ui](std::string message, ServerField focus) {
         ftp.LogOff();
+        if (ui.ProgressCancelled())
+            return CheckOutcome{{}, ServerField::None, true};
         return CheckOutcome{std::move(message), focus};
     };
     if (!ftp.Execute("CWD /" + root))
@@ -163,6 +174,9 @@ CheckOutcome ConfirmConnection(const ServerValues& values)
 
     const std::string dirs[] = {kAppletDirName, kTestDirName};
     for (const std::string& dir : dirs) {
+        if (ui.ProgressCancelled())
+            return finish({}, ServerField::None);
+        ui.ProgressText(root + "/" + dir);
         CFtpClient::EnsureRemotePath(ftp, root, dir);
         if (!ftp.Execute("CWD /" + root + "/" + dir))
             return finish("The applet path(" + dir + ")" + " does not exist.\nPlease check the path.",
@@ -200,14 +214,20 @@ int CServerInfoModel::Insert(const std::string& name, int parent)
 {
     int id = static_cast<int>(m_nodes.size());
     m_nodes.push_back(Node{name, parent, {}});
-    std::vector<int>& siblings = parent == kNone ? m_top : m_nodes[static_cast<size_t>(parent)].children;
+    Place(id);
+    return id;
+}
+
+void CServerInfoModel::Place(int item)
+{
+    const Node& node = m_nodes[static_cast<size_t>(item)];
+    std::vector<int>& siblings = node.parent == kNone ? m_top : m_nodes[static_cast<size_t>(node.parent)].children;
     // After any equal names: two items of one name keep their order.
-    auto at = std::upper_bound(siblings.begin(), siblings.end(), name,
+    auto at = std::upper_bound(siblings.begin(), siblings.end(), node.name,
                                [this](const std::string& n, int other) {
                                    return NameBefore(n, m_nodes[static_cast<size_t>(other)].name);
                                });
-    siblings.insert(at, id);
-    return id;
+    siblings.insert(at, item);
 }
 
 void CServerInfoModel::Open(const std::string& group, const std::string& server)
@@ -311,6 +331,71 @@ void CServerInfoModel::Delete()
     ShowItem(kNone);
 }
 
+// Every key line of section `from` written into section `to`.
+static void CopySection(CIniFile& ini, const std::string& from, const std::string& to)
+{
+    const int header = ini.FindSection(from);
+    if (header < 0)
+        return;
+    std::vector<std::pair<std::string, std::string>> keys;
+    for (size_t i = static_cast<size_t>(header) + 1; i < ini.m_lines.size(); ++i) {
+        const std::string& line = ini.m_lines[i];
+        if (CIniFile::IsSectionHeader(line))
+            break;
+        const size_t eq = line.find(" = ");
+        if (eq != std::string::npos && eq > 0)
+            keys.emplace_back(line.substr(0, eq), line.substr(eq + 3));
+    }
+    // Written last to first: new keys go straight under the header, so the
+    // copy keeps the original order.
+    for (auto k = keys.rbegin(); k != keys.rend(); ++k)
+        ini.WriteString(to, k->first, k->second);
+}
+
+bool CServerInfoModel::SiblingNamed(const std::string& name) const
+{
+    if (m_selected == kNone)
+        return false;
+    const int parent = Parent(m_selected);
+    const std::vector<int> siblings = parent == kNone ? m_top : Children(parent);
+    return std::any_of(siblings.begin(), siblings.end(),
+                       [&](int other) { return other != m_selected && Name(other) == name; });
+}
+
+bool CServerInfoModel::Rename(const std::string& name)
+{
+    if (m_selected == kNone || name.empty())
+        return false;
+    const int item = m_selected;
+    if (Name(item) == name)
+        return true;
+    // Taking a sibling's name would copy this server's values over the
+    // other's section.
+    if (SiblingNamed(name))
+        return false;
+    StoreDisplayed(); // the fields on display reach the old section first
+
+    const bool server = IsServer(item);
+    const std::string oldGroup = Name(server ? Parent(item) : item);
+    const std::string newGroup = server ? oldGroup : name;
+    CIniFile category;
+    category.Load(CategoryIniPath());
+    for (int s : server ? std::vector<int>{item} : Children(item)) {
+        const std::string newServer = server ? name : Name(s);
+        CopySection(category, ServerSection(oldGroup, Name(s)), ServerSection(newGroup, newServer));
+    }
+    const bool saved = category.Save(CategoryIniPath(), kCategoryMode);
+
+    // The item moves to its sorted place among its siblings.
+    const int parent = Parent(item);
+    std::vector<int>& siblings = parent == kNone ? m_top : m_nodes[static_cast<size_t>(parent)].children;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), item), siblings.end());
+    m_nodes[static_cast<size_t>(item)].name = name;
+    Place(item);
+    ShowItem(item);
+    return saved;
+}
+
 bool CServerInfoModel::Ok()
 {
     CIniFile vesper;
@@ -329,11 +414,18 @@ bool CServerInfoModel::Ok()
     return StoreDisplayed() && saved;
 }
 
+// Like Check, the connection check runs with the wait cursor and a
+// progress window whose Cancel ends it without a message.
 ServerField CServerInfoModel::Confirm()
 {
-    UserPrompt().BeginWait();
+    IUserPrompt& ui = UserPrompt();
+    ui.BeginWait();
+    ui.ProgressBegin("Confirm Connection");
     CheckOutcome outcome = ConfirmConnection(DisplayedValues());
-    UserPrompt().EndWait();
+    ui.ProgressEnd();
+    ui.EndWait();
+    if (outcome.cancelled)
+        return ServerField::None;
     ShowMessage(outcome.message);
     return outcome.focus;
 }

@@ -83,15 +83,18 @@ enum class ServerField { None, ServerUrl, RootPath, UserId, Password };
 struct CheckOutcome {
     std::string message;
     ServerField focus = ServerField::None;
+    bool cancelled = false; // the progress window's Cancel: no message
 };
 
 // "Check": fetches the address (with "http://" put in front unless it has
-// it) and gives "OK!" or "Can not connect to the URL!".
+// it) and gives "OK!" or "Can not connect to the URL!". The prompt's pump
+// runs while it waits; the progress window's Cancel abandons the fetch.
 std::string CheckServerUrl(const std::string& serverUrl);
 
 // "Confirm Connection": logs on, makes and enters the applet and test
 // folders under the root and uploads "intro.html" of the program directory
-// into each; gives the message to show and the field to focus.
+// into each; gives the message to show and the field to focus. The prompt's
+// progress window follows the uploads; its Cancel stops the check.
 CheckOutcome ConfirmConnection(const ServerValues& values);
 
 class CServerInfoModel {
@@ -129,6 +132,15 @@ public:
     void AddServer(const std::string& name);
     // Asks, then removes the selected group (with its servers) or server.
     void Delete();
+    // Gives the selected group or server a new name. The "Category.ini"
+    // sections of the servers concerned are copied under the new name
+    // (the old ones stay, as after a delete), so no server loses its
+    // values; the tree reaches "Vesper.ini" on OK as always. False, with
+    // nothing changed, for an empty name, nothing selected or the name of
+    // a sibling; false after the change when "Category.ini" was not saved.
+    bool Rename(const std::string& name);
+    // True when a sibling of the selected item carries `name`.
+    bool SiblingNamed(const std::string& name) const;
     // Writes the tree to "Vesper.ini" and stores the server on display.
     bool Ok();
     // The two checks: show their message (with the wait cursor on meanwhile).
@@ -146,6 +158,7 @@ private:
         std::vector<int> children;
     };
     int Insert(const std::string& name, int parent);
+    void Place(int item); // into its parent's children (or the top), sorted
     bool StoreDisplayed();
     void ShowItem(int item);
 

@@ -34,6 +34,37 @@ size_t TakeBody(char* data, size_t size, size_t count, void* user)
     return body.text.size() >= want ? 0 : bytes;
 }
 
+// Runs the transfer. Without a wait callback, libcurl's own blocking loop;
+// with one, the multi interface in short slices with the callback between
+// them. False when the callback abandoned the fetch.
+bool Perform(CURL* curl, const CUrlReader::WaitCallback& wait)
+{
+    if (!wait) {
+        curl_easy_perform(curl);
+        return true;
+    }
+    CURLM* multi = curl_multi_init();
+    if (!multi || curl_multi_add_handle(multi, curl) != CURLM_OK) {
+        if (multi)
+            curl_multi_cleanup(multi);
+        return false;
+    }
+    bool kept = true;
+    for (int running = 1; running > 0;) {
+        if (curl_multi_perform(multi, &running) != CURLM_OK)
+            break;
+        if (running > 0 && curl_multi_poll(multi, nullptr, 0, CUrlReader::kWaitSliceMs, nullptr) != CURLM_OK)
+            break;
+        if (!wait()) {
+            kept = false;
+            break;
+        }
+    }
+    curl_multi_remove_handle(multi, curl);
+    curl_multi_cleanup(multi);
+    return kept;
+}
+
 } // namespace
 
 CUrlReader::CUrlReader()
@@ -69,7 +100,8 @@ std::string CUrlReader::Fetch(const std::string& url)
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kTimeoutSeconds);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, TakeBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-    curl_easy_perform(curl);
+    if (!Perform(curl, m_wait))
+        return m_errorText;
     // Opened means a response arrived; what happens to the body after that
     // (our early stop included) does not make it an error.
     long code = 0;
@@ -90,15 +122,29 @@ std::string CheckServerUrl(const std::string& serverUrl)
         url = "http://" + url;
     CUrlReader reader;
     reader.SetErrorText("ERROR");
+    // The fetch keeps the windows painting and stops at the progress
+    // window's Cancel; the caller looks at the window to tell the two apart.
+    reader.SetWaitCallback([] {
+        UserPrompt().Pump();
+        return !UserPrompt().ProgressCancelled();
+    });
     return reader.Fetch(url) == "ERROR" ? "Can not connect to the URL!" : "OK!";
 }
 
+// With the wait cursor and a progress window whose Cancel ends the check
+// without a message.
 void CServerInfoModel::Check()
 {
-    UserPrompt().BeginWait();
+    IUserPrompt& ui = UserPrompt();
+    ui.BeginWait();
+    ui.ProgressBegin("Check");
+    ui.ProgressText("Connecting to " + m_serverUrl);
     std::string message = CheckServerUrl(m_serverUrl);
-    UserPrompt().EndWait();
-    ShowMessage(message);
+    const bool cancelled = ui.ProgressCancelled();
+    ui.ProgressEnd();
+    ui.EndWait();
+    if (!cancelled)
+        ShowMessage(message);
 }
 
 } // namespace vesper

@@ -11,6 +11,7 @@
 #include "warble/Wave.h"
 #include "shell/Dialogs.h"
 #include "shell/MainFrame.h"
+#include "shell/PublishCommands.h"
 #include "shell/QtUserPrompt.h"
 #include "views/AudioCommands.h"
 
@@ -186,6 +187,7 @@ void CAuthorApp::InstallJobs()
         if (m_doc && GetCommandState(m_doc.get(), ID_IMAGE_EDIT).enabled)
             RunImageInformation(*m_doc, m_frame.get());
     });
+    InstallPublishCommands(*m_frame, [this] { return m_doc.get(); });
 }
 
 void CAuthorApp::OnInstanceConnection()

@@ -1,13 +1,13 @@
 #include "shell/QtUserPrompt.h"
 
 #include "ui/ExistingFilesDialog.h"
+#include "ui/ProgressPopup.h"
 
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QProgressDialog>
 #include <QUrl>
 
 using vesper::PromptAnswer;
@@ -26,7 +26,9 @@ CQtUserPrompt::~CQtUserPrompt()
 PromptAnswer CQtUserPrompt::Message(const std::string& text, PromptButtons buttons, PromptIcon icon,
                                     const std::string& caption)
 {
-    QMessageBox box(m_parent);
+    // While the progress window holds the main window, a box must belong
+    // to the progress window to take input.
+    QMessageBox box(m_progress ? static_cast<QWidget*>(m_progress) : m_parent.data());
     box.setWindowTitle(caption.empty() ? QStringLiteral("Vesper") : QString::fromUtf8(caption));
     box.setText(QString::fromUtf8(text));
     switch (icon) {
@@ -108,15 +110,10 @@ void CQtUserPrompt::OpenUrl(const std::string& url)
 void CQtUserPrompt::ProgressBegin(const std::string& title)
 {
     delete m_progress;
-    m_progress = new QProgressDialog(m_parent);
-    m_progress->setWindowTitle(QString::fromUtf8(title));
-    m_progress->setWindowModality(Qt::WindowModal);
-    m_progress->setMinimumDuration(0);
-    m_progress->setAutoClose(false);
-    m_progress->setAutoReset(false);
-    m_progress->setRange(0, 100);
-    m_progress->setValue(0);
-    m_progress->show();
+    m_progress = new CProgressPopup; // busy until the job gives a range
+    m_low = 0;
+    m_high = 100;
+    m_progress->Create(m_parent, QString::fromUtf8(title), true);
     Pump();
 }
 
@@ -124,27 +121,43 @@ void CQtUserPrompt::ProgressRange(long long low, long long high)
 {
     m_low = low;
     m_high = high > low ? high : low + 1;
+    if (m_progress)
+        m_progress->SetRange(0, 100);
 }
 
 void CQtUserPrompt::ProgressPos(long long pos)
 {
     if (!m_progress)
         return;
+    if (!m_progress->HasRange())
+        m_progress->SetRange(0, 100);
     // The bar works in percent so 64-bit ranges fit its int range.
     const long long clamped = std::min(std::max(pos, m_low), m_high);
-    m_progress->setValue(int((clamped - m_low) * 100 / (m_high - m_low)));
+    m_progress->SetPos(int((clamped - m_low) * 100 / (m_high - m_low)));
 }
 
 void CQtUserPrompt::ProgressText(const std::string& text)
 {
     if (m_progress)
-        m_progress->setLabelText(QString::fromUtf8(text));
+        m_progress->SetText(QString::fromUtf8(text));
+}
+
+void CQtUserPrompt::ProgressBytes(long long sent, long long total)
+{
+    if (m_progress)
+        m_progress->SetBytes(sent, total);
+}
+
+void CQtUserPrompt::ProgressFile(const std::string& target, long long bytes)
+{
+    if (m_progress)
+        m_progress->SetFile(QString::fromUtf8(target), bytes);
 }
 
 bool CQtUserPrompt::ProgressCancelled()
 {
     Pump();
-    return m_progress && m_progress->wasCanceled();
+    return m_progress && m_progress->IsCancelled();
 }
 
 void CQtUserPrompt::ProgressEnd()
@@ -155,5 +168,8 @@ void CQtUserPrompt::ProgressEnd()
 
 void CQtUserPrompt::Pump()
 {
-    QApplication::processEvents();
+    if (m_progress)
+        m_progress->PumpMessages();
+    else
+        QApplication::processEvents();
 }

@@ -7,7 +7,7 @@
 #include <QPointer>
 #include <functional>
 
-class QProgressDialog;
+class CProgressPopup;
 class QUrl;
 class QWidget;
 
@@ -33,15 +33,20 @@ public:
     void ProgressRange(long long low, long long high) override;
     void ProgressPos(long long pos) override;
     void ProgressText(const std::string& text) override;
+    void ProgressBytes(long long sent, long long total) override;
     bool ProgressCancelled() override;
     void ProgressEnd() override;
     void Pump() override;
+
+    // The file the job sends next (the publish job's file observer).
+    void ProgressFile(const std::string& target, long long bytes);
+    CProgressPopup* Progress() const { return m_progress; }
 
 private:
     QPointer<QWidget> m_parent;
     std::function<void(const QString&)> m_status;
     std::function<bool(const QUrl&)> m_openUrl;
-    QProgressDialog* m_progress = nullptr;
+    CProgressPopup* m_progress = nullptr;
     long long m_low = 0, m_high = 100;
     int m_waits = 0;
 };
