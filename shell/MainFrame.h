@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QPixmap>
+#include <QPointer>
 
 #include <functional>
 #include <map>
@@ -15,6 +16,7 @@
 
 class CAuthorApp;
 class CColourPicker;
+class CHtmlFrame;
 class CSplitChildFrame;
 class CViewTabStrip;
 class CVesperAuthorDoc;
@@ -114,6 +116,11 @@ public:
 
     void OnTabSelected(int index);
     void ShowMainView();
+    // Show Html View: writes the kind's fragment and shows it in the HTML
+    // view's window (made on first use). Close: closes that window.
+    bool ShowHtmlView();
+    void CloseHtmlView();
+    CHtmlFrame* HtmlFrame() const;
 
 protected:
     void closeEvent(QCloseEvent*) override;
@@ -141,6 +148,7 @@ private:
 
     CMdiClient* m_mdi = nullptr;
     CSplitChildFrame* m_project = nullptr;
+    QPointer<QMdiSubWindow> m_htmlFrame; // a CHtmlFrame
     QToolBar* m_bars[BarCount] = {};
     QHash<int, QAction*> m_actions;
     std::map<int, std::function<void()>> m_handlers;

@@ -1,0 +1,324 @@
+#include "views/TextEditView.h"
+
+#include "common/UserPrompt.h"
+#include "views/FindDialogs.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMenu>
+
+namespace {
+
+// Line breaks as the buffer splits them.
+std::string ToBufferText(const QString& text)
+{
+    QString t = text;
+    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    t.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    return t.toStdString();
+}
+
+} // namespace
+
+CTextEditView::CTextEditView(QWidget* parent) : CTextView(parent) {}
+
+void CTextEditView::ResetView()
+{
+    m_lastAction = -1;
+    m_typingEnd = {-1, -1};
+    CTextView::ResetView();
+}
+
+void CTextEditView::OnEditGroupClosed(int action, const std::string&)
+{
+    m_lastAction = action;
+}
+
+QString CTextEditView::UndoMenuText() const
+{
+    std::string label;
+    if (m_buffer)
+        m_buffer->UndoLabel(label);
+    return QString::fromStdString(::UndoMenuText(label));
+}
+
+QString CTextEditView::RedoMenuText() const
+{
+    std::string label;
+    if (m_buffer)
+        m_buffer->RedoLabel(label);
+    return QString::fromStdString(::RedoMenuText(label));
+}
+
+bool CTextEditView::InsertText(const QString& text, int action)
+{
+    if (!CanEdit())
+        return false;
+    // Typing at the end of the last typed text joins its undo group.
+    const bool merge = action == ActionTyping && m_lastAction == ActionTyping && !HasSelection() &&
+                       m_caret == m_typingEnd && !m_buffer->CanRedo();
+    m_buffer->OpenGroup(merge);
+    CTextPos at = m_caret;
+    bool ok = true;
+    if (HasSelection()) {
+        at = SelectionStart();
+        const CTextPos end = SelectionEnd();
+        ok = m_buffer->Delete(this, at.line, at.ch, end.line, end.ch, action);
+    }
+    int line = at.line, ch = at.ch;
+    const std::string bytes = ToBufferText(text);
+    if (ok && !bytes.empty())
+        ok = m_buffer->Insert(this, at.line, at.ch, bytes, line, ch, action);
+    m_buffer->CloseGroup(this);
+    MoveCaret({line, ch}, false);
+    m_typingEnd = action == ActionTyping ? m_caret : CTextPos{-1, -1};
+    return ok;
+}
+
+bool CTextEditView::DeleteRange(CTextPos from, CTextPos to, int action)
+{
+    if (!CanEdit() || from == to)
+        return false;
+    m_buffer->OpenGroup(false);
+    const bool ok = m_buffer->Delete(this, from.line, from.ch, to.line, to.ch, action);
+    m_buffer->CloseGroup(this);
+    if (ok)
+        MoveCaret(from, false);
+    m_typingEnd = {-1, -1};
+    return ok;
+}
+
+bool CTextEditView::DeleteSelection(int action)
+{
+    return HasSelection() && DeleteRange(SelectionStart(), SelectionEnd(), action);
+}
+
+bool CTextEditView::IndentSelection()
+{
+    const CTextPos s = SelectionStart(), e = SelectionEnd();
+    const int last = e.ch == 0 && e.line > s.line ? e.line - 1 : e.line;
+    m_buffer->OpenGroup(false);
+    for (int line = s.line; line <= last; ++line) {
+        int l, c;
+        m_buffer->Insert(this, line, 0, "\t", l, c, ActionIndent);
+    }
+    m_buffer->CloseGroup(this);
+    SetSelection({s.line, 0}, {last, m_buffer->LineLength(last)});
+    return true;
+}
+
+void CTextEditView::cut()
+{
+    if (!CanEdit() || !HasSelection())
+        return;
+    copy();
+    DeleteSelection(ActionCut);
+}
+
+void CTextEditView::paste()
+{
+    const QString text = QApplication::clipboard()->text();
+    if (!text.isEmpty())
+        InsertText(text, ActionPaste);
+}
+
+void CTextEditView::undo()
+{
+    int line = 0, ch = 0;
+    if (CanEdit() && m_buffer->Undo(line, ch))
+        MoveCaret({line, ch}, false);
+    m_typingEnd = {-1, -1};
+}
+
+void CTextEditView::redo()
+{
+    int line = 0, ch = 0;
+    if (CanEdit() && m_buffer->Redo(line, ch))
+        MoveCaret({line, ch}, false);
+    m_typingEnd = {-1, -1};
+}
+
+bool CTextEditView::HandleKey(QKeyEvent* event)
+{
+    if (!m_buffer || !m_buffer->HasText())
+        return false;
+    const int mods = event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+    const int key = event->key();
+    if (event->matches(QKeySequence::Cut) || (key == Qt::Key_Delete && mods == Qt::ShiftModifier)) {
+        cut();
+        return true;
+    }
+    if (event->matches(QKeySequence::Paste) || (key == Qt::Key_Insert && mods == Qt::ShiftModifier)) {
+        paste();
+        return true;
+    }
+    if (event->matches(QKeySequence::Undo) || (key == Qt::Key_Backspace && mods == Qt::AltModifier)) {
+        undo();
+        return true;
+    }
+    if (event->matches(QKeySequence::Redo) || (key == Qt::Key_Y && mods == Qt::ControlModifier)) {
+        redo();
+        return true;
+    }
+    if (key == Qt::Key_H && mods == Qt::ControlModifier) {
+        OnEditReplace();
+        return true;
+    }
+    if (key == Qt::Key_P && mods == Qt::ControlModifier) {
+        OnFilePrint();
+        return true;
+    }
+    if (mods & (Qt::ControlModifier | Qt::AltModifier))
+        return CTextView::HandleKey(event);
+    switch (key) {
+    case Qt::Key_Backspace:
+        if (!DeleteSelection(ActionDeleteSelection))
+            DeleteRange(PrevChar(m_caret), m_caret, ActionBackspace);
+        return true;
+    case Qt::Key_Delete:
+        if (!DeleteSelection(ActionDeleteSelection))
+            DeleteRange(m_caret, NextChar(m_caret), ActionDelete);
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        InsertText(QStringLiteral("\n"), ActionTyping);
+        return true;
+    case Qt::Key_Tab:
+        if (CanEdit() && HasSelection() && SelectionStart().line != SelectionEnd().line)
+            IndentSelection();
+        else
+            InsertText(QStringLiteral("\t"), ActionTyping);
+        return true;
+    default:
+        break;
+    }
+    const QString text = event->text();
+    if (!text.isEmpty() && text.at(0).isPrint()) {
+        InsertText(text, ActionTyping);
+        return true;
+    }
+    return CTextView::HandleKey(event);
+}
+
+void CTextEditView::inputMethodEvent(QInputMethodEvent* event)
+{
+    if (!event->commitString().isEmpty())
+        InsertText(event->commitString(), ActionTyping);
+    event->accept();
+}
+
+void CTextEditView::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu menu(this);
+    const bool edit = CanEdit();
+    menu.addAction(UndoMenuText(), this, &CTextEditView::undo)->setEnabled(edit && m_buffer->CanUndo());
+    menu.addAction(RedoMenuText(), this, &CTextEditView::redo)->setEnabled(edit && m_buffer->CanRedo());
+    menu.addSeparator();
+    menu.addAction(tr("Cu&t\tCtrl+X"), this, &CTextEditView::cut)->setEnabled(edit && HasSelection());
+    menu.addAction(tr("&Copy\tCtrl+C"), this, &CTextView::copy)->setEnabled(HasSelection());
+    menu.addAction(tr("&Paste\tCtrl+V"), this, &CTextEditView::paste)
+        ->setEnabled(edit && !QApplication::clipboard()->text().isEmpty());
+    menu.addSeparator();
+    menu.addAction(tr("Select &All\tCtrl+A"), this, &CTextView::SelectAll);
+    menu.addAction(tr("&Find...\tCtrl+F"), this, &CTextView::OnEditFind);
+    menu.addAction(tr("Find &Next\tF3"), this, &CTextView::OnEditRepeat)->setEnabled(HasLastSearch());
+    menu.addAction(tr("Find Pre&vious\tShift+F3"), this, &CTextView::OnEditFindPrevious)->setEnabled(HasLastSearch());
+    menu.addAction(tr("R&eplace...\tCtrl+H"), this, &CTextEditView::OnEditReplace)->setEnabled(edit);
+    menu.addSeparator();
+    menu.addAction(tr("Page Set&up..."), this, &CTextView::OnFilePageSetup);
+    menu.addAction(tr("&Print...\tCtrl+P"), this, &CTextView::OnFilePrint);
+    menu.exec(event->globalPos());
+}
+
+// ---- replacing ------------------------------------------------------------------------
+
+bool CTextEditView::ReplaceCurrent(const CReplaceValues& v)
+{
+    if (!CanEdit() || v.what.isEmpty())
+        return false;
+    const unsigned flags = v.Flags() & ~FindDirectionUp;
+    if (HasSelection() && SelectionStart().line == SelectionEnd().line) {
+        const CTextPos s = SelectionStart();
+        const std::string_view line = m_buffer->LineText(s.line);
+        const std::string what = v.what.toStdString();
+        const int len = SelectionEnd().ch - s.ch;
+        if (len == static_cast<int>(what.size()) && FindInLine(line, what, s.ch, flags) == s.ch)
+            InsertText(v.with, ActionReplace);
+    }
+    return SearchAndReport(v.what, flags);
+}
+
+int CTextEditView::ReplaceAll(const CReplaceValues& v)
+{
+    if (!CanEdit() || v.what.isEmpty())
+        return 0;
+    const unsigned flags = v.Flags() & ~FindDirectionUp;
+    const bool inSelection = v.inSelection && HasSelection();
+    const int lastLine = m_buffer->LineCount() - 1;
+    const CTextPos start = inSelection ? SelectionStart() : CTextPos{0, 0};
+    CTextPos end = inSelection ? SelectionEnd() : CTextPos{lastLine, m_buffer->LineLength(lastLine)};
+    const std::string what = v.what.toStdString();
+    const std::string with = ToBufferText(v.with);
+    const int len = static_cast<int>(what.size());
+
+    int count = 0;
+    CTextPos pos = start;
+    m_buffer->OpenGroup(false);
+    while (pos.line <= end.line) {
+        const int at = FindInLine(m_buffer->LineText(pos.line), what, pos.ch, flags);
+        if (at < 0 || (pos.line == end.line && at + len > end.ch)) {
+            pos = {pos.line + 1, 0};
+            continue;
+        }
+        m_buffer->Delete(this, pos.line, at, pos.line, at + len, ActionReplace);
+        int line = pos.line, ch = at;
+        if (!with.empty())
+            m_buffer->Insert(this, pos.line, at, with, line, ch, ActionReplace);
+        // The end of the range moves with the text after the match.
+        if (end.line == pos.line) {
+            end = {line, ch + (end.ch - (at + len))};
+        } else {
+            end.line += line - pos.line;
+        }
+        pos = {line, ch};
+        ++count;
+    }
+    m_buffer->CloseGroup(this);
+    m_typingEnd = {-1, -1};
+    if (inSelection)
+        SetSelection(start, end);
+    else if (count > 0)
+        MoveCaret(pos, false);
+    return count;
+}
+
+void CTextEditView::PrepareReplaceDialog(CReplaceDlg& dlg) const
+{
+    CReplaceValues v = CReplaceValues::Load();
+    v.inSelection = HasSelection();
+    dlg.SetValues(v);
+}
+
+void CTextEditView::OnEditReplace()
+{
+    if (!CanEdit())
+        return;
+    CReplaceDlg dlg(HasSelection(), this);
+    PrepareReplaceDialog(dlg);
+    connect(&dlg, &CReplaceDlg::FindNextRequested, this, [this, &dlg] {
+        const CReplaceValues v = dlg.Values();
+        SearchAndReport(v.what, v.Flags());
+    });
+    connect(&dlg, &CReplaceDlg::ReplaceRequested, this, [this, &dlg] { ReplaceCurrent(dlg.Values()); });
+    connect(&dlg, &CReplaceDlg::ReplaceAllRequested, this, [this, &dlg] {
+        const CReplaceValues v = dlg.Values();
+        if (ReplaceAll(v) == 0)
+            vesper::ShowMessage("Cannot find string\"" + v.what.toStdString() + "\"");
+    });
+    dlg.exec();
+    dlg.Values().Save();
+}

@@ -1,0 +1,1011 @@
+#include "views/TextView.h"
+
+#include "common/UserPrompt.h"
+#include "views/FindDialogs.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QKeyEvent>
+#include <QPageSetupDialog>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QScrollBar>
+#include <QSettings>
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+
+constexpr int kLeftMargin = 4;       // pixels between the frame and the text
+constexpr int kBlinkMs = 500;
+const QColor kSelectionColour(173, 214, 255);
+
+bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+bool IsWordChar(char c)
+{
+    const auto u = static_cast<unsigned char>(c);
+    return std::isalnum(u) || c == '_' || u >= 0x80;
+}
+
+char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+
+bool MatchAt(std::string_view line, std::string_view what, size_t at, unsigned flags)
+{
+    if (flags & FindMatchCase) {
+        if (line.compare(at, what.size(), what) != 0)
+            return false;
+    } else {
+        for (size_t i = 0; i < what.size(); ++i)
+            if (Lower(line[at + i]) != Lower(what[i]))
+                return false;
+    }
+    if (flags & FindWholeWord) {
+        if (at > 0 && IsWordChar(line[at - 1]))
+            return false;
+        if (at + what.size() < line.size() && IsWordChar(line[at + what.size()]))
+            return false;
+    }
+    return true;
+}
+
+// The line as shown: tabs expanded, control characters as their pictures.
+// `column` gets the visual column of every byte (and one past the end).
+QString ExpandLine(std::string_view text, int tabSize, std::vector<int>* column)
+{
+    std::string out;
+    out.reserve(text.size() + 8);
+    int col = 0;
+    if (column)
+        column->assign(text.size() + 1, 0);
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (column)
+            (*column)[i] = col;
+        const char c = text[i];
+        if (c == '\t') {
+            const int next = (col / tabSize + 1) * tabSize;
+            out.append(static_cast<size_t>(next - col), ' ');
+            col = next;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            out += "\xE2\x90";                       // U+2400 + c: the control picture
+            out += static_cast<char>(0x80 + c);
+            ++col;
+        } else {
+            out += c;
+            if (!IsContinuation(c))
+                ++col;
+        }
+    }
+    if (column)
+        (*column)[text.size()] = col;
+    return QString::fromUtf8(out);
+}
+
+} // namespace
+
+QFont ResolveEditorFont(const QString& face, int height, int weight, bool italic)
+{
+    QFont font;
+    const bool stockFace = face.compare(QLatin1String("FixedSys"), Qt::CaseInsensitive) == 0 ||
+                           face.compare(QLatin1String("Courier"), Qt::CaseInsensitive) == 0 || face.isEmpty();
+    if (!stockFace && QFontDatabase::families().contains(face, Qt::CaseInsensitive)) {
+        font = QFont(face);
+        font.setFixedPitch(true);
+        if (!QFontInfo(font).fixedPitch())
+            font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    } else {
+        font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    }
+    if (height != 0)
+        font.setPixelSize(std::abs(height)); // a logical height: pixels either way
+    font.setWeight(static_cast<QFont::Weight>(std::clamp(weight <= 0 ? 400 : weight, 100, 900)));
+    font.setItalic(italic);
+    return font;
+}
+
+int FindInLine(std::string_view line, std::string_view what, int from, unsigned flags)
+{
+    if (what.empty() || what.size() > line.size())
+        return -1;
+    const int last = static_cast<int>(line.size() - what.size());
+    if (flags & FindDirectionUp) {
+        for (int i = std::min(from - 1, last); i >= 0; --i)
+            if (MatchAt(line, what, static_cast<size_t>(i), flags))
+                return i;
+        return -1;
+    }
+    for (int i = std::max(from, 0); i <= last;) {
+        if (flags & FindMatchCase) {
+            const size_t at = line.find(what, static_cast<size_t>(i));
+            if (at == std::string_view::npos)
+                return -1;
+            i = static_cast<int>(at);
+        }
+        if (MatchAt(line, what, static_cast<size_t>(i), flags))
+            return i;
+        ++i;
+    }
+    return -1;
+}
+
+CPageMargins CPageMargins::Load()
+{
+    QSettings s;
+    s.beginGroup(QStringLiteral("TextEditor/PageSetup"));
+    CPageMargins m;
+    m.left = s.value(QStringLiteral("LeftMargin"), 1000).toInt();
+    m.right = s.value(QStringLiteral("RightMargin"), 1000).toInt();
+    m.top = s.value(QStringLiteral("TopMargin"), 1000).toInt();
+    m.bottom = s.value(QStringLiteral("BottomMargin"), 1000).toInt();
+    return m;
+}
+
+void CPageMargins::Save() const
+{
+    QSettings s;
+    s.beginGroup(QStringLiteral("TextEditor/PageSetup"));
+    s.setValue(QStringLiteral("LeftMargin"), left);
+    s.setValue(QStringLiteral("RightMargin"), right);
+    s.setValue(QStringLiteral("TopMargin"), top);
+    s.setValue(QStringLiteral("BottomMargin"), bottom);
+}
+
+// ---------------------------------------------------------------------------
+
+CTextView::CTextView(QWidget* parent) : QAbstractScrollArea(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled, true);
+    viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setAutoFillBackground(true);
+    QPalette pal = viewport()->palette();
+    pal.setColor(QPalette::Base, Qt::white);
+    pal.setColor(QPalette::Text, Qt::black);
+    viewport()->setPalette(pal);
+    viewport()->setBackgroundRole(QPalette::Base);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+}
+
+CTextView::~CTextView()
+{
+    if (m_buffer)
+        m_buffer->Detach(this);
+}
+
+void CTextView::AttachBuffer(CTextBuffer* buffer)
+{
+    if (m_buffer)
+        m_buffer->Detach(this);
+    m_buffer = buffer;
+    if (m_buffer)
+        m_buffer->Attach(this);
+    ResetView();
+}
+
+void CTextView::ResetView()
+{
+    m_font = QFont();
+    m_lineHeight = m_charWidth = m_ascent = -1;
+    m_caret = m_anchor = CTextPos{};
+    m_goalColumn = -1;
+    m_maxLength = (m_buffer && m_buffer->HasText()) ? m_buffer->MaxLineLength() : 0;
+    UpdateScrollRanges();
+    verticalScrollBar()->setValue(0);
+    horizontalScrollBar()->setValue(0);
+    viewport()->update();
+    emit StatusChanged();
+}
+
+void CTextView::OnBufferUpdate(ITextBufferView*, unsigned hint, uint32_t, int line)
+{
+    if (hint & UpdateReset) {
+        ResetView();
+        return;
+    }
+    if (hint & (UpdateLine | UpdateLinesFrom)) {
+        if (m_buffer && line >= 0 && line < m_buffer->LineCount())
+            m_maxLength = std::max(m_maxLength, m_buffer->LineLength(line));
+        m_caret = Clamp(m_caret);
+        m_anchor = Clamp(m_anchor);
+        if (hint & UpdateLinesFrom)
+            UpdateScrollRanges();
+        UpdateLines(line, (hint & UpdateLinesFrom) ? -1 : line);
+        emit StatusChanged();
+    } else {
+        UpdateLines(line, line);
+    }
+}
+
+void CTextView::SetFontDescription(const QString& face, int height, int weight, bool italic)
+{
+    m_face = face;
+    m_height = height;
+    m_weight = weight;
+    m_italic = italic;
+    m_font = QFont();
+    m_lineHeight = m_charWidth = m_ascent = -1;
+    UpdateScrollRanges();
+    viewport()->update();
+}
+
+QFont CTextView::ViewFont() const
+{
+    EnsureMetrics();
+    return m_font;
+}
+
+void CTextView::SetTabSize(int size)
+{
+    m_tabSize = std::clamp(size, 1, 64);
+    viewport()->update();
+}
+
+void CTextView::EnsureMetrics() const
+{
+    if (m_lineHeight > 0)
+        return;
+    m_font = ResolveEditorFont(m_face, m_height, m_weight, m_italic);
+    const QFontMetrics fm(m_font);
+    m_lineHeight = std::max(1, fm.lineSpacing());
+    m_charWidth = std::max(1, fm.horizontalAdvance(QLatin1Char('x')));
+    m_ascent = fm.ascent();
+}
+
+int CTextView::LineHeight() const
+{
+    EnsureMetrics();
+    return m_lineHeight;
+}
+
+int CTextView::CharWidth() const
+{
+    EnsureMetrics();
+    return m_charWidth;
+}
+
+int CTextView::TopLine() const
+{
+    return verticalScrollBar()->value();
+}
+
+// ---- positions ----------------------------------------------------------------
+
+CTextPos CTextView::Clamp(CTextPos pos) const
+{
+    if (!m_buffer || !m_buffer->HasText() || m_buffer->LineCount() == 0)
+        return {};
+    pos.line = std::clamp(pos.line, 0, m_buffer->LineCount() - 1);
+    pos.ch = std::clamp(pos.ch, 0, m_buffer->LineLength(pos.line));
+    const std::string_view text = m_buffer->LineText(pos.line);
+    while (pos.ch > 0 && pos.ch < static_cast<int>(text.size()) && IsContinuation(text[static_cast<size_t>(pos.ch)]))
+        --pos.ch;
+    return pos;
+}
+
+CTextPos CTextView::NextChar(CTextPos pos) const
+{
+    if (!m_buffer || !m_buffer->HasText())
+        return {};
+    const std::string_view text = m_buffer->LineText(pos.line);
+    if (pos.ch >= static_cast<int>(text.size()))
+        return pos.line + 1 < m_buffer->LineCount() ? CTextPos{pos.line + 1, 0} : pos;
+    ++pos.ch;
+    while (pos.ch < static_cast<int>(text.size()) && IsContinuation(text[static_cast<size_t>(pos.ch)]))
+        ++pos.ch;
+    return pos;
+}
+
+CTextPos CTextView::PrevChar(CTextPos pos) const
+{
+    if (!m_buffer || !m_buffer->HasText())
+        return {};
+    if (pos.ch == 0)
+        return pos.line > 0 ? CTextPos{pos.line - 1, m_buffer->LineLength(pos.line - 1)} : pos;
+    const std::string_view text = m_buffer->LineText(pos.line);
+    --pos.ch;
+    while (pos.ch > 0 && IsContinuation(text[static_cast<size_t>(pos.ch)]))
+        --pos.ch;
+    return pos;
+}
+
+CTextPos CTextView::WordStart(CTextPos pos) const
+{
+    if (!m_buffer || !m_buffer->HasText())
+        return {};
+    const std::string_view text = m_buffer->LineText(pos.line);
+    int i = pos.ch;
+    while (i > 0 && std::isspace(static_cast<unsigned char>(text[static_cast<size_t>(i - 1)])))
+        --i;
+    if (i > 0) {
+        const bool word = IsWordChar(text[static_cast<size_t>(i - 1)]);
+        while (i > 0 && IsWordChar(text[static_cast<size_t>(i - 1)]) == word &&
+               !std::isspace(static_cast<unsigned char>(text[static_cast<size_t>(i - 1)])))
+            --i;
+    }
+    return {pos.line, i};
+}
+
+CTextPos CTextView::WordEnd(CTextPos pos) const
+{
+    if (!m_buffer || !m_buffer->HasText())
+        return {};
+    const std::string_view text = m_buffer->LineText(pos.line);
+    const int n = static_cast<int>(text.size());
+    int i = pos.ch;
+    if (i < n) {
+        const bool word = IsWordChar(text[static_cast<size_t>(i)]);
+        while (i < n && IsWordChar(text[static_cast<size_t>(i)]) == word &&
+               !std::isspace(static_cast<unsigned char>(text[static_cast<size_t>(i)])))
+            ++i;
+    }
+    while (i < n && std::isspace(static_cast<unsigned char>(text[static_cast<size_t>(i)])))
+        ++i;
+    return {pos.line, i};
+}
+
+int CTextView::VisualColumn(int line, int ch) const
+{
+    if (!m_buffer || !m_buffer->HasText())
+        return 0;
+    const std::string_view text = m_buffer->LineText(line);
+    int col = 0;
+    for (int i = 0; i < ch && i < static_cast<int>(text.size()); ++i) {
+        const char c = text[static_cast<size_t>(i)];
+        if (c == '\t')
+            col = (col / m_tabSize + 1) * m_tabSize;
+        else if (!IsContinuation(c))
+            ++col;
+    }
+    return col;
+}
+
+int CTextView::CharAtColumn(int line, int column) const
+{
+    if (!m_buffer || !m_buffer->HasText())
+        return 0;
+    const std::string_view text = m_buffer->LineText(line);
+    int col = 0;
+    int i = 0;
+    const int n = static_cast<int>(text.size());
+    while (i < n) {
+        const char c = text[static_cast<size_t>(i)];
+        const int next = c == '\t' ? (col / m_tabSize + 1) * m_tabSize : col + 1;
+        if (next > column) {
+            // nearer to this character's start or its end?
+            if (column - col > next - column)
+                i = NextChar({line, i}).ch;
+            break;
+        }
+        col = next;
+        i = NextChar({line, i}).ch;
+    }
+    return i;
+}
+
+QPoint CTextView::PointOf(CTextPos pos) const
+{
+    EnsureMetrics();
+    const int x = kLeftMargin + VisualColumn(pos.line, pos.ch) * m_charWidth - horizontalScrollBar()->value();
+    const int y = (pos.line - TopLine()) * m_lineHeight;
+    return {x, y};
+}
+
+CTextPos CTextView::PosAt(QPoint point) const
+{
+    EnsureMetrics();
+    if (!m_buffer || !m_buffer->HasText())
+        return {};
+    const int line = std::clamp(TopLine() + (point.y() < 0 ? (point.y() / m_lineHeight - 1) : point.y() / m_lineHeight),
+                                0, m_buffer->LineCount() - 1);
+    const int x = point.x() - kLeftMargin + horizontalScrollBar()->value();
+    const int column = std::max(0, (x + m_charWidth / 2) / m_charWidth);
+    return {line, CharAtColumn(line, column)};
+}
+
+// ---- caret and selection ---------------------------------------------------------
+
+void CTextView::MoveCaret(CTextPos pos, bool extend, bool keepColumn)
+{
+    const CTextPos oldStart = SelectionStart(), oldEnd = SelectionEnd();
+    m_caret = Clamp(pos);
+    if (!extend)
+        m_anchor = m_caret;
+    if (!keepColumn)
+        m_goalColumn = -1;
+    EnsureVisible(m_caret);
+    UpdateLines(std::min(oldStart.line, SelectionStart().line), std::max(oldEnd.line, SelectionEnd().line));
+    CaretMoved();
+}
+
+void CTextView::CaretMoved()
+{
+    m_caretShown = true;
+    if (hasFocus()) {
+        if (m_blinkTimer)
+            killTimer(m_blinkTimer);
+        m_blinkTimer = startTimer(kBlinkMs);
+    }
+    emit StatusChanged();
+}
+
+void CTextView::SetCaretPos(CTextPos pos, bool extendSelection)
+{
+    MoveCaret(pos, extendSelection);
+}
+
+void CTextView::SetSelection(CTextPos anchor, CTextPos caret)
+{
+    const int first = std::min({m_anchor.line, m_caret.line, anchor.line, caret.line});
+    const int last = std::max({m_anchor.line, m_caret.line, anchor.line, caret.line});
+    m_anchor = Clamp(anchor);
+    m_caret = Clamp(caret);
+    m_goalColumn = -1;
+    EnsureVisible(m_caret);
+    UpdateLines(first, last);
+    CaretMoved();
+}
+
+void CTextView::SelectAll()
+{
+    if (!m_buffer || !m_buffer->HasText())
+        return;
+    const int last = m_buffer->LineCount() - 1;
+    SetSelection({0, 0}, {last, m_buffer->LineLength(last)});
+}
+
+QString CTextView::SelectedText() const
+{
+    if (!m_buffer || !HasSelection())
+        return {};
+    const CTextPos s = SelectionStart(), e = SelectionEnd();
+    return QString::fromUtf8(m_buffer->CopyRange(s.line, s.ch, e.line, e.ch, "\n"));
+}
+
+void CTextView::copy()
+{
+    if (HasSelection())
+        QApplication::clipboard()->setText(SelectedText());
+}
+
+void CTextView::EnsureVisible(CTextPos pos)
+{
+    EnsureMetrics();
+    const int visible = std::max(1, viewport()->height() / m_lineHeight);
+    QScrollBar* v = verticalScrollBar();
+    if (pos.line < v->value())
+        v->setValue(pos.line);
+    else if (pos.line >= v->value() + visible)
+        v->setValue(pos.line - visible + 1);
+    const int x = kLeftMargin + VisualColumn(pos.line, pos.ch) * m_charWidth;
+    QScrollBar* h = horizontalScrollBar();
+    if (x - kLeftMargin < h->value())
+        h->setValue(std::max(0, x - kLeftMargin - 4 * m_charWidth));
+    else if (x + m_charWidth > h->value() + viewport()->width()) {
+        if (x + m_charWidth > h->maximum() + viewport()->width())
+            h->setMaximum(x + 8 * m_charWidth - viewport()->width());
+        h->setValue(x + 4 * m_charWidth - viewport()->width());
+    }
+}
+
+void CTextView::UpdateScrollRanges()
+{
+    EnsureMetrics();
+    const int lines = (m_buffer && m_buffer->HasText()) ? m_buffer->LineCount() : 0;
+    const int visible = std::max(1, viewport()->height() / m_lineHeight);
+    QScrollBar* v = verticalScrollBar();
+    v->setRange(0, std::max(0, lines - visible));
+    v->setPageStep(visible);
+    v->setSingleStep(1);
+    QScrollBar* h = horizontalScrollBar();
+    const int width = kLeftMargin + (m_maxLength + 2) * m_charWidth;
+    h->setRange(0, std::max(0, width - viewport()->width()));
+    h->setPageStep(viewport()->width());
+    h->setSingleStep(m_charWidth);
+}
+
+void CTextView::UpdateLines(int first, int last)
+{
+    EnsureMetrics();
+    const int top = TopLine();
+    const int y0 = std::max(0, (first - top) * m_lineHeight);
+    const int y1 = last < 0 ? viewport()->height() : (last - top + 1) * m_lineHeight;
+    if (y1 > 0 && y0 < viewport()->height())
+        viewport()->update(0, y0, viewport()->width(), y1 - y0);
+}
+
+QString CTextView::PositionPaneText() const
+{
+    int column = m_caret.ch;
+    if (m_buffer && m_buffer->HasText()) {
+        const std::string_view text = m_buffer->LineText(m_caret.line).substr(0, static_cast<size_t>(m_caret.ch));
+        column = static_cast<int>(std::count_if(text.begin(), text.end(), [](char c) { return !IsContinuation(c); }));
+    }
+    return QStringLiteral("Ln %1, Col %2").arg(m_caret.line + 1).arg(column + 1);
+}
+
+QString CTextView::LineEndPaneText() const
+{
+    if (!m_buffer || !m_buffer->HasText())
+        return {};
+    switch (m_buffer->GetLineEndStyle()) {
+    case LineEndCrLf: return QStringLiteral("DOS");
+    case LineEndLf: return QStringLiteral("UNIX");
+    case LineEndLfCr: return QStringLiteral("LF CR");
+    default: return {};
+    }
+}
+
+// ---- painting ---------------------------------------------------------------------
+
+void CTextView::LineSpans(int, std::vector<Span>&) {}
+
+void CTextView::DrawLine(QPainter& p, int line, int y, int left, std::vector<Span>& spans)
+{
+    const std::string_view text = m_buffer->LineText(line);
+    std::vector<int> column;
+    const QString shown = ExpandLine(text, m_tabSize, &column);
+
+    // Selection behind the text; a selected line end shows as one cell.
+    const CTextPos s = SelectionStart(), e = SelectionEnd();
+    if (HasSelection() && line >= s.line && line <= e.line) {
+        const int c0 = line == s.line ? column[static_cast<size_t>(s.ch)] : 0;
+        const int c1 = line == e.line ? column[static_cast<size_t>(e.ch)] : column.back() + 1;
+        p.fillRect(left + c0 * m_charWidth, y, (c1 - c0) * m_charWidth, m_lineHeight, kSelectionColour);
+    }
+    if (text.empty())
+        return;
+
+    spans.clear();
+    LineSpans(line, spans);
+    // Walk the line in runs of one colour; a run's text is the shown text
+    // between the columns of its bytes.
+    const QColor plain = viewport()->palette().color(QPalette::Text);
+    auto drawRun = [&](int b0, int b1, const QColor& colour, bool italic) {
+        if (b1 <= b0)
+            return;
+        const int c0 = column[static_cast<size_t>(b0)], c1 = column[static_cast<size_t>(b1)];
+        const int x = left + c0 * m_charWidth;
+        if (x > viewport()->width() || x + (c1 - c0) * m_charWidth < 0)
+            return;
+        QFont f = m_font;
+        f.setItalic(italic || m_font.italic());
+        p.setFont(f);
+        p.setPen(colour);
+        p.drawText(x, y + m_ascent, shown.mid(c0, c1 - c0));
+    };
+    // Columns index the shown text only while each shown character is one
+    // QChar; past the first other one, the whole line is drawn as one run.
+    const bool simple = shown.size() == column.back();
+    int at = 0;
+    if (simple) {
+        for (const Span& sp : spans) {
+            const int b0 = std::clamp(sp.start, at, static_cast<int>(text.size()));
+            const int b1 = std::clamp(sp.start + sp.length, b0, static_cast<int>(text.size()));
+            drawRun(at, b0, plain, false);
+            drawRun(b0, b1, sp.colour, sp.italic);
+            at = b1;
+        }
+    }
+    if (!simple) {
+        p.setFont(m_font);
+        p.setPen(plain);
+        p.drawText(left, y + m_ascent, shown);
+    } else {
+        drawRun(at, static_cast<int>(text.size()), plain, false);
+    }
+}
+
+void CTextView::paintEvent(QPaintEvent* event)
+{
+    QPainter p(viewport());
+    p.fillRect(event->rect(), viewport()->palette().color(QPalette::Base));
+    if (!m_buffer || !m_buffer->HasText())
+        return;
+    EnsureMetrics();
+    p.setFont(m_font);
+    const int left = kLeftMargin - horizontalScrollBar()->value();
+    const int top = TopLine();
+    const int first = top + event->rect().top() / m_lineHeight;
+    const int last = std::min(m_buffer->LineCount() - 1, top + event->rect().bottom() / m_lineHeight);
+    std::vector<Span> spans;
+    for (int line = first; line <= last; ++line)
+        DrawLine(p, line, (line - top) * m_lineHeight, left, spans);
+
+    if (m_caretShown && hasFocus()) {
+        const QPoint c = PointOf(m_caret);
+        p.fillRect(c.x(), c.y(), 2, m_lineHeight, viewport()->palette().color(QPalette::Text));
+    }
+}
+
+void CTextView::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    UpdateScrollRanges();
+}
+
+void CTextView::scrollContentsBy(int, int)
+{
+    viewport()->update();
+}
+
+void CTextView::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != m_blinkTimer)
+        return QAbstractScrollArea::timerEvent(event);
+    m_caretShown = !m_caretShown;
+    EnsureMetrics();
+    const QPoint c = PointOf(m_caret);
+    viewport()->update(c.x() - 1, c.y(), 4, m_lineHeight);
+}
+
+void CTextView::focusInEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    CaretMoved();
+    viewport()->update();
+}
+
+void CTextView::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    if (m_blinkTimer) {
+        killTimer(m_blinkTimer);
+        m_blinkTimer = 0;
+    }
+    viewport()->update();
+}
+
+// ---- keys ---------------------------------------------------------------------------
+
+bool CTextView::event(QEvent* event)
+{
+    // Keys the view uses itself go to keyPressEvent before any window shortcut.
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        static const QKeySequence::StandardKey kOwn[] = {
+            QKeySequence::Copy, QKeySequence::Cut, QKeySequence::Paste, QKeySequence::Undo,
+            QKeySequence::Redo, QKeySequence::SelectAll, QKeySequence::Find, QKeySequence::FindNext,
+            QKeySequence::FindPrevious, QKeySequence::Delete, QKeySequence::Replace,
+        };
+        for (QKeySequence::StandardKey k : kOwn) {
+            if (key->matches(k)) {
+                event->accept();
+                return true;
+            }
+        }
+        const int mods = key->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+        if ((key->key() == Qt::Key_Insert && (mods == Qt::ControlModifier || mods == Qt::ShiftModifier)) ||
+            (key->key() == Qt::Key_Delete && mods == Qt::ShiftModifier) ||
+            (key->key() == Qt::Key_Backspace && mods == Qt::AltModifier) ||
+            (key->key() == Qt::Key_Y && mods == Qt::ControlModifier) ||
+            (key->key() == Qt::Key_H && mods == Qt::ControlModifier)) {
+            event->accept();
+            return true;
+        }
+    }
+    return QAbstractScrollArea::event(event);
+}
+
+void CTextView::keyPressEvent(QKeyEvent* event)
+{
+    if (HandleKey(event))
+        event->accept();
+    else
+        QAbstractScrollArea::keyPressEvent(event);
+}
+
+bool CTextView::HandleKey(QKeyEvent* event)
+{
+    if (!m_buffer || !m_buffer->HasText())
+        return false;
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
+    const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    const int mods = event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+    if (event->matches(QKeySequence::Copy) || (event->key() == Qt::Key_Insert && mods == Qt::ControlModifier)) {
+        copy();
+        return true;
+    }
+    if (event->matches(QKeySequence::SelectAll)) {
+        SelectAll();
+        return true;
+    }
+    if (event->matches(QKeySequence::Find)) {
+        OnEditFind();
+        return true;
+    }
+    if (event->key() == Qt::Key_F3) {
+        shift ? OnEditFindPrevious() : OnEditRepeat();
+        return true;
+    }
+    EnsureMetrics();
+    const int page = std::max(1, viewport()->height() / m_lineHeight - 1);
+    const int lastLine = m_buffer->LineCount() - 1;
+    auto vertical = [&](int lines) {
+        if (m_goalColumn < 0)
+            m_goalColumn = VisualColumn(m_caret.line, m_caret.ch);
+        const int line = std::clamp(m_caret.line + lines, 0, lastLine);
+        MoveCaret({line, CharAtColumn(line, m_goalColumn)}, shift, true);
+    };
+    switch (event->key()) {
+    case Qt::Key_Left:
+        if (!shift && HasSelection() && !ctrl)
+            MoveCaret(SelectionStart(), false);
+        else
+            MoveCaret(ctrl ? (m_caret.ch == 0 ? PrevChar(m_caret) : WordStart(m_caret)) : PrevChar(m_caret), shift);
+        return true;
+    case Qt::Key_Right:
+        if (!shift && HasSelection() && !ctrl)
+            MoveCaret(SelectionEnd(), false);
+        else
+            MoveCaret(ctrl ? (m_caret.ch == m_buffer->LineLength(m_caret.line) ? NextChar(m_caret) : WordEnd(m_caret))
+                           : NextChar(m_caret),
+                      shift);
+        return true;
+    case Qt::Key_Up:
+        if (ctrl) {
+            verticalScrollBar()->setValue(TopLine() - 1);
+            return true;
+        }
+        vertical(-1);
+        return true;
+    case Qt::Key_Down:
+        if (ctrl) {
+            verticalScrollBar()->setValue(TopLine() + 1);
+            return true;
+        }
+        vertical(1);
+        return true;
+    case Qt::Key_PageUp:
+        verticalScrollBar()->setValue(TopLine() - page);
+        vertical(-page);
+        return true;
+    case Qt::Key_PageDown:
+        verticalScrollBar()->setValue(TopLine() + page);
+        vertical(page);
+        return true;
+    case Qt::Key_Home: {
+        if (ctrl) {
+            MoveCaret({0, 0}, shift);
+            return true;
+        }
+        // First press: to the first non-blank; again: to the line's start.
+        const std::string_view text = m_buffer->LineText(m_caret.line);
+        int first = 0;
+        while (first < static_cast<int>(text.size()) && (text[static_cast<size_t>(first)] == ' ' || text[static_cast<size_t>(first)] == '\t'))
+            ++first;
+        MoveCaret({m_caret.line, m_caret.ch == first ? 0 : first}, shift);
+        return true;
+    }
+    case Qt::Key_End:
+        if (ctrl)
+            MoveCaret({lastLine, m_buffer->LineLength(lastLine)}, shift);
+        else
+            MoveCaret({m_caret.line, m_buffer->LineLength(m_caret.line)}, shift);
+        return true;
+    default:
+        return false;
+    }
+}
+
+// ---- mouse -------------------------------------------------------------------------
+
+void CTextView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QAbstractScrollArea::mousePressEvent(event);
+    setFocus(Qt::MouseFocusReason);
+    MoveCaret(PosAt(event->position().toPoint()), event->modifiers() & Qt::ShiftModifier);
+    m_dragging = true;
+}
+
+void CTextView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!m_dragging || !(event->buttons() & Qt::LeftButton))
+        return;
+    // Past the edges the view scrolls with the pointer.
+    MoveCaret(PosAt(event->position().toPoint()), true);
+}
+
+void CTextView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        m_dragging = false;
+}
+
+void CTextView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !m_buffer || !m_buffer->HasText())
+        return;
+    const CTextPos at = PosAt(event->position().toPoint());
+    const std::string_view text = m_buffer->LineText(at.line);
+    int b = at.ch, e = at.ch;
+    while (b > 0 && IsWordChar(text[static_cast<size_t>(b - 1)]))
+        --b;
+    while (e < static_cast<int>(text.size()) && IsWordChar(text[static_cast<size_t>(e)]))
+        ++e;
+    SetSelection({at.line, b}, {at.line, e});
+    m_dragging = false;
+}
+
+// ---- searching ----------------------------------------------------------------------
+
+void CTextView::SetLastSearch(const QString& text, unsigned flags)
+{
+    m_hasLastSearch = true;
+    m_lastSearch = text;
+    m_lastSearchFlags = flags;
+}
+
+bool CTextView::FindText(const QString& what, unsigned flags, CTextPos from)
+{
+    if (!m_buffer || !m_buffer->HasText() || what.isEmpty())
+        return false;
+    const QByteArray bytes = what.toUtf8();
+    const std::string_view needle(bytes.constData(), static_cast<size_t>(bytes.size()));
+    const int n = m_buffer->LineCount();
+    from = Clamp(from);
+    const bool up = flags & FindDirectionUp;
+    // The start line, the others in turn (wrapping), then the start line's other part.
+    for (int k = 0; k <= n; ++k) {
+        const int line = up ? ((from.line - k) % n + n) % n : (from.line + k) % n;
+        const std::string_view text = m_buffer->LineText(line);
+        int start;
+        if (k == 0)
+            start = from.ch;
+        else
+            start = up ? static_cast<int>(text.size()) + 1 : 0;
+        const int at = FindInLine(text, needle, start, flags);
+        if (at < 0)
+            continue;
+        if (k == n && (up ? at < from.ch : at + static_cast<int>(needle.size()) > from.ch))
+            continue; // the part already searched
+        SetSelection({line, at}, {line, at + static_cast<int>(needle.size())});
+        return true;
+    }
+    return false;
+}
+
+bool CTextView::SearchAndReport(const QString& what, unsigned flags)
+{
+    const CTextPos from = (flags & FindDirectionUp) ? SelectionStart() : SelectionEnd();
+    if (FindText(what, flags, from))
+        return true;
+    vesper::ShowMessage("Cannot find string\"" + what.toStdString() + "\"");
+    return false;
+}
+
+void CTextView::PrepareFindDialog(CFindDlg& dlg) const
+{
+    CFindValues v;
+    if (m_hasLastSearch) {
+        v.what = m_lastSearch;
+        v.matchCase = m_lastSearchFlags & FindMatchCase;
+        v.wholeWord = m_lastSearchFlags & FindWholeWord;
+        v.up = m_lastSearchFlags & FindDirectionUp;
+    } else {
+        v = CFindValues::Load(QStringLiteral("TextEditor/Find"));
+    }
+    if (HasSelection() && SelectionStart().line == SelectionEnd().line)
+        v.what = SelectedText();
+    dlg.SetValues(v);
+}
+
+void CTextView::FinishFindDialog(const CFindDlg& dlg)
+{
+    const CFindValues v = dlg.Values();
+    SetLastSearch(v.what, v.Flags());
+    v.Save(QStringLiteral("TextEditor/Find"));
+}
+
+void CTextView::OnEditFind()
+{
+    CFindDlg dlg(this);
+    PrepareFindDialog(dlg);
+    connect(&dlg, &CFindDlg::FindNextRequested, this, [this, &dlg] {
+        const CFindValues v = dlg.Values();
+        SearchAndReport(v.what, v.Flags());
+    });
+    dlg.exec();
+    FinishFindDialog(dlg);
+}
+
+void CTextView::OnEditRepeat()
+{
+    if (m_hasLastSearch)
+        SearchAndReport(m_lastSearch, m_lastSearchFlags);
+}
+
+void CTextView::OnEditFindPrevious()
+{
+    if (m_hasLastSearch)
+        SearchAndReport(m_lastSearch, m_lastSearchFlags ^ FindDirectionUp);
+}
+
+// ---- printing -------------------------------------------------------------------------
+
+QString CTextView::FooterText(int page, int count)
+{
+    return QStringLiteral("Page %1/%2").arg(page).arg(count);
+}
+
+int CTextView::PrintTo(QPrinter& printer)
+{
+    const CPageMargins m = CPageMargins::Load();
+    printer.setPageMargins(QMarginsF(m.left / 1000.0, m.top / 1000.0, m.right / 1000.0, m.bottom / 1000.0),
+                           QPageLayout::Inch);
+    QPainter p;
+    if (!p.begin(&printer))
+        return 0;
+    QFont font = ViewFont();
+    if (font.pixelSize() > 0)
+        font.setPointSizeF(font.pixelSize() * 0.75); // screen pixels at 96 dpi to points
+    p.setFont(font);
+    const QFontMetrics fm(font, &printer);
+    const int lineHeight = std::max(1, fm.lineSpacing());
+    const int charWidth = std::max(1, fm.horizontalAdvance(QLatin1Char('x')));
+    const QRect area(0, 0, printer.width(), printer.height());
+    const int perPage = std::max(1, area.height() / lineHeight - 2); // two lines for the footer
+    const int perRow = std::max(1, area.width() / charWidth);
+
+    // Rows: each line cut into pieces that fit the width.
+    std::vector<QString> rows;
+    const int lines = (m_buffer && m_buffer->HasText()) ? m_buffer->LineCount() : 0;
+    for (int i = 0; i < lines; ++i) {
+        const QString shown = ExpandLine(m_buffer->LineText(i), m_tabSize, nullptr);
+        if (shown.isEmpty())
+            rows.emplace_back();
+        for (qsizetype at = 0; at < shown.size(); at += perRow)
+            rows.push_back(shown.mid(at, perRow));
+    }
+    const int pages = std::max<int>(1, static_cast<int>((rows.size() + static_cast<size_t>(perPage) - 1) / static_cast<size_t>(perPage)));
+    for (int page = 0; page < pages; ++page) {
+        if (page > 0)
+            printer.newPage();
+        p.setPen(Qt::black);
+        for (int r = 0; r < perPage; ++r) {
+            const size_t i = static_cast<size_t>(page) * static_cast<size_t>(perPage) + static_cast<size_t>(r);
+            if (i >= rows.size())
+                break;
+            p.drawText(area.left(), area.top() + r * lineHeight + fm.ascent(), rows[i]);
+        }
+        p.drawText(QRect(area.left(), area.bottom() - lineHeight, area.width(), lineHeight), Qt::AlignHCenter,
+                   FooterText(page + 1, pages));
+    }
+    p.end();
+    return pages;
+}
+
+void CTextView::OnFilePageSetup()
+{
+    QPrinter printer;
+    const CPageMargins m = CPageMargins::Load();
+    printer.setPageMargins(QMarginsF(m.left / 1000.0, m.top / 1000.0, m.right / 1000.0, m.bottom / 1000.0),
+                           QPageLayout::Inch);
+    QPageSetupDialog dlg(&printer, this);
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    const QMarginsF got = printer.pageLayout().margins(QPageLayout::Inch);
+    CPageMargins out;
+    out.left = qRound(got.left() * 1000);
+    out.right = qRound(got.right() * 1000);
+    out.top = qRound(got.top() * 1000);
+    out.bottom = qRound(got.bottom() * 1000);
+    out.Save();
+}
+
+void CTextView::OnFilePrint()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintDialog dlg(&printer, this);
+    if (HasSelection())
+        dlg.setOption(QAbstractPrintDialog::PrintSelection, false);
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    if (PrintTo(printer) == 0)
+        vesper::ShowMessage("Printing failed.");
+}
