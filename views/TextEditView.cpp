@@ -266,7 +266,7 @@ int CTextEditView::ReplaceAll(const CReplaceValues& v)
     const int len = static_cast<int>(what.size());
 
     int count = 0;
-    CTextPos pos = start;
+    CTextPos pos = start, last = start; // last: the end of the last new text
     m_buffer->OpenGroup(false);
     while (pos.line <= end.line) {
         const int at = FindInLine(m_buffer->LineText(pos.line), what, pos.ch, flags);
@@ -284,7 +284,7 @@ int CTextEditView::ReplaceAll(const CReplaceValues& v)
         } else {
             end.line += line - pos.line;
         }
-        pos = {line, ch};
+        pos = last = {line, ch};
         ++count;
     }
     m_buffer->CloseGroup(this);
@@ -292,7 +292,7 @@ int CTextEditView::ReplaceAll(const CReplaceValues& v)
     if (inSelection)
         SetSelection(start, end);
     else if (count > 0)
-        MoveCaret(pos, false);
+        MoveCaret(last, false);
     return count;
 }
 
