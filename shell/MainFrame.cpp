@@ -699,6 +699,8 @@ void CMainFrame::CloseHtmlView()
     m_htmlFrame = nullptr;
     m_mdi->removeSubWindow(frame);
     delete frame;
+    if (m_project)
+        m_project->showMaximized(); // the project window fills the area again
     ShowMainView();
 }
 

@@ -14,6 +14,7 @@
 #include <QPrinter>
 #include <QScrollBar>
 #include <QSettings>
+#include <QtMath>
 
 #include <algorithm>
 #include <cctype>
@@ -190,7 +191,8 @@ void CTextView::AttachBuffer(CTextBuffer* buffer)
 void CTextView::ResetView()
 {
     m_font = QFont();
-    m_lineHeight = m_charWidth = m_ascent = -1;
+    m_lineHeight = m_ascent = -1;
+    m_charWidth = -1;
     m_caret = m_anchor = CTextPos{};
     m_goalColumn = -1;
     m_maxLength = (m_buffer && m_buffer->HasText()) ? m_buffer->MaxLineLength() : 0;
@@ -228,7 +230,8 @@ void CTextView::SetFontDescription(const QString& face, int height, int weight, 
     m_weight = weight;
     m_italic = italic;
     m_font = QFont();
-    m_lineHeight = m_charWidth = m_ascent = -1;
+    m_lineHeight = m_ascent = -1;
+    m_charWidth = -1;
     UpdateScrollRanges();
     viewport()->update();
 }
@@ -252,7 +255,8 @@ void CTextView::EnsureMetrics() const
     m_font = ResolveEditorFont(m_face, m_height, m_weight, m_italic);
     const QFontMetrics fm(m_font);
     m_lineHeight = std::max(1, fm.lineSpacing());
-    m_charWidth = std::max(1, fm.horizontalAdvance(QLatin1Char('x')));
+    // Fractional: glyph runs drawn apart must land where one run would put them.
+    m_charWidth = std::max<qreal>(1, QFontMetricsF(m_font).horizontalAdvance(QLatin1Char('x')));
     m_ascent = fm.ascent();
 }
 
@@ -265,7 +269,12 @@ int CTextView::LineHeight() const
 int CTextView::CharWidth() const
 {
     EnsureMetrics();
-    return m_charWidth;
+    return qCeil(m_charWidth);
+}
+
+int CTextView::ColumnX(int column) const
+{
+    return qRound(column * m_charWidth);
 }
 
 int CTextView::TopLine() const
@@ -390,7 +399,7 @@ int CTextView::CharAtColumn(int line, int column) const
 QPoint CTextView::PointOf(CTextPos pos) const
 {
     EnsureMetrics();
-    const int x = kLeftMargin + VisualColumn(pos.line, pos.ch) * m_charWidth - horizontalScrollBar()->value();
+    const int x = kLeftMargin + ColumnX(VisualColumn(pos.line, pos.ch)) - horizontalScrollBar()->value();
     const int y = (pos.line - TopLine()) * m_lineHeight;
     return {x, y};
 }
@@ -403,7 +412,7 @@ CTextPos CTextView::PosAt(QPoint point) const
     const int line = std::clamp(TopLine() + (point.y() < 0 ? (point.y() / m_lineHeight - 1) : point.y() / m_lineHeight),
                                 0, m_buffer->LineCount() - 1);
     const int x = point.x() - kLeftMargin + horizontalScrollBar()->value();
-    const int column = std::max(0, (x + m_charWidth / 2) / m_charWidth);
+    const int column = std::max(0, qFloor((x + m_charWidth / 2) / m_charWidth));
     return {line, CharAtColumn(line, column)};
 }
 
@@ -481,14 +490,15 @@ void CTextView::EnsureVisible(CTextPos pos)
         v->setValue(pos.line);
     else if (pos.line >= v->value() + visible)
         v->setValue(pos.line - visible + 1);
-    const int x = kLeftMargin + VisualColumn(pos.line, pos.ch) * m_charWidth;
+    const int x = kLeftMargin + ColumnX(VisualColumn(pos.line, pos.ch));
+    const int cw = CharWidth();
     QScrollBar* h = horizontalScrollBar();
     if (x - kLeftMargin < h->value())
-        h->setValue(std::max(0, x - kLeftMargin - 4 * m_charWidth));
-    else if (x + m_charWidth > h->value() + viewport()->width()) {
-        if (x + m_charWidth > h->maximum() + viewport()->width())
-            h->setMaximum(x + 8 * m_charWidth - viewport()->width());
-        h->setValue(x + 4 * m_charWidth - viewport()->width());
+        h->setValue(std::max(0, x - kLeftMargin - 4 * cw));
+    else if (x + cw > h->value() + viewport()->width()) {
+        if (x + cw > h->maximum() + viewport()->width())
+            h->setMaximum(x + 8 * cw - viewport()->width());
+        h->setValue(x + 4 * cw - viewport()->width());
     }
 }
 
@@ -502,10 +512,10 @@ void CTextView::UpdateScrollRanges()
     v->setPageStep(visible);
     v->setSingleStep(1);
     QScrollBar* h = horizontalScrollBar();
-    const int width = kLeftMargin + (m_maxLength + 2) * m_charWidth;
+    const int width = kLeftMargin + ColumnX(m_maxLength + 2);
     h->setRange(0, std::max(0, width - viewport()->width()));
     h->setPageStep(viewport()->width());
-    h->setSingleStep(m_charWidth);
+    h->setSingleStep(CharWidth());
 }
 
 void CTextView::UpdateLines(int first, int last)
@@ -555,7 +565,7 @@ void CTextView::DrawLine(QPainter& p, int line, int y, int left, std::vector<Spa
     if (HasSelection() && line >= s.line && line <= e.line) {
         const int c0 = line == s.line ? column[static_cast<size_t>(s.ch)] : 0;
         const int c1 = line == e.line ? column[static_cast<size_t>(e.ch)] : column.back() + 1;
-        p.fillRect(left + c0 * m_charWidth, y, (c1 - c0) * m_charWidth, m_lineHeight, kSelectionColour);
+        p.fillRect(QRectF(left + c0 * m_charWidth, y, (c1 - c0) * m_charWidth, m_lineHeight), kSelectionColour);
     }
     if (text.empty())
         return;
@@ -569,14 +579,14 @@ void CTextView::DrawLine(QPainter& p, int line, int y, int left, std::vector<Spa
         if (b1 <= b0)
             return;
         const int c0 = column[static_cast<size_t>(b0)], c1 = column[static_cast<size_t>(b1)];
-        const int x = left + c0 * m_charWidth;
+        const qreal x = left + c0 * m_charWidth;
         if (x > viewport()->width() || x + (c1 - c0) * m_charWidth < 0)
             return;
         QFont f = m_font;
         f.setItalic(italic || m_font.italic());
         p.setFont(f);
         p.setPen(colour);
-        p.drawText(x, y + m_ascent, shown.mid(c0, c1 - c0));
+        p.drawText(QPointF(x, y + m_ascent), shown.mid(c0, c1 - c0));
     };
     // Columns index the shown text only while each shown character is one
     // QChar; past the first other one, the whole line is drawn as one run.

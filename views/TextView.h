@@ -94,7 +94,8 @@ public:
 
     // Lines of the viewport in pixels (for tests and painting).
     int LineHeight() const;
-    int CharWidth() const;
+    int CharWidth() const; // rounded up
+    int ColumnX(int column) const; // x of a visual column from the text's left edge
     QPoint PointOf(CTextPos pos) const; // viewport coordinates of a position's top-left
     CTextPos PosAt(QPoint point) const; // the position nearest a viewport point
 
@@ -164,7 +165,8 @@ private:
     bool m_italic = false;
     int m_tabSize = 4;
     mutable QFont m_font;
-    mutable int m_lineHeight = -1, m_charWidth = -1, m_ascent = -1;
+    mutable int m_lineHeight = -1, m_ascent = -1;
+    mutable qreal m_charWidth = -1; // advance of one cell
     int m_maxLength = 0;     // longest line, bytes (scroll range)
     int m_goalColumn = -1;   // column kept by up and down
     bool m_caretShown = true;
