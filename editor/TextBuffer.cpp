@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,15 +71,15 @@ int DetectLineEnd(const char* data, size_t size)
 
 // Reads the whole of `fd`. The size from fstat is a hint only: a file that
 // grows or shrinks meanwhile is read as far as it goes.
-bool ReadAll(int fd, size_t hint, std::unique_ptr<char[]>& block, size_t& size)
+bool ReadAll(int fd, size_t hint, CTextBuffer::Block& block, size_t& size)
 {
     size_t capacity = hint + 1; // one spare byte shows the end without a second pass
-    block = std::make_unique_for_overwrite<char[]>(capacity);
+    block = CTextBuffer::AllocateBlock(capacity);
     size = 0;
     for (;;) {
         if (size == capacity) {
             const size_t bigger = capacity * 2;
-            auto grown = std::make_unique_for_overwrite<char[]>(bigger);
+            CTextBuffer::Block grown = CTextBuffer::AllocateBlock(bigger);
             std::memcpy(grown.get(), block.get(), size);
             block = std::move(grown);
             capacity = bigger;
@@ -125,6 +126,28 @@ const char* LineEndText(int style)
     case LineEndLf: return "\n";
     default: return "\r\n";
     }
+}
+
+void CTextBlockFree::operator()(char* p) const
+{
+    if (mapped)
+        ::munmap(p, mapped);
+    else
+        delete[] p;
+}
+
+CTextBuffer::Block CTextBuffer::AllocateBlock(size_t size)
+{
+    constexpr size_t kHuge = size_t(2) << 20;
+    if (size >= 2 * kHuge) {
+        const size_t mapped = (size + kHuge - 1) / kHuge * kHuge;
+        void* p = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p != MAP_FAILED) {
+            ::madvise(p, mapped, MADV_HUGEPAGE);
+            return Block(static_cast<char*>(p), CTextBlockFree{mapped});
+        }
+    }
+    return Block(new char[size], CTextBlockFree{0});
 }
 
 CTextBuffer::CTextBuffer() = default;
@@ -212,7 +235,7 @@ bool CTextBuffer::LoadFile(const std::string& path, int style)
 #ifdef POSIX_FADV_SEQUENTIAL
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
-    std::unique_ptr<char[]> block;
+    Block block;
     size_t size = 0;
     const bool read = ReadAll(fd, static_cast<size_t>(st.st_size), block, size);
     ::close(fd);
@@ -229,7 +252,7 @@ bool CTextBuffer::LoadFile(const std::string& path, int style)
 
 void CTextBuffer::LoadText(std::string_view bytes, int style)
 {
-    auto block = std::make_unique_for_overwrite<char[]>(bytes.size() + 1);
+    Block block = AllocateBlock(bytes.size() + 1);
     if (!bytes.empty())
         std::memcpy(block.get(), bytes.data(), bytes.size());
     TakeBlock(std::move(block), bytes.size(), style);
@@ -238,7 +261,7 @@ void CTextBuffer::LoadText(std::string_view bytes, int style)
 }
 
 // Splits a loaded block into lines that point into it.
-void CTextBuffer::TakeBlock(std::unique_ptr<char[]> block, size_t size, int style)
+void CTextBuffer::TakeBlock(Block block, size_t size, int style)
 {
     const char* data = block.get();
     if (style < LineEndCrLf || style > LineEndLf)

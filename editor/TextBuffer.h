@@ -64,6 +64,13 @@ protected:
     ~ITextBufferView() = default;
 };
 
+// The loaded file's bytes: a large one in memory mapped for it (huge pages
+// where the system gives them: far fewer page faults while reading).
+struct CTextBlockFree {
+    size_t mapped = 0; // bytes mapped; 0: from new[]
+    void operator()(char* p) const;
+};
+
 class CTextBuffer {
 public:
     static constexpr int kUndoLimit = 1024;
@@ -183,7 +190,12 @@ private:
     void AddUndoRecord(bool insert, int startLine, int startChar, int endLine, int endChar, std::string text,
                        std::vector<uint32_t> breaks, int action);
     void ResetState();
-    void TakeBlock(std::unique_ptr<char[]> block, size_t size, int style);
+public:
+    using Block = std::unique_ptr<char[], CTextBlockFree>;
+    static Block AllocateBlock(size_t size);
+
+private:
+    void TakeBlock(Block block, size_t size, int style);
 
     bool m_hasText = false;
     bool m_readOnly = false;
@@ -198,5 +210,5 @@ private:
     int m_savedPos = 0; // -1 once the saved state has left the undo list
     bool m_startGroup = false;
     std::vector<ITextBufferView*> m_views;
-    std::unique_ptr<char[]> m_block; // the loaded file
+    Block m_block; // the loaded file
 };

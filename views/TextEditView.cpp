@@ -264,12 +264,13 @@ int CTextEditView::ReplaceAll(const CReplaceValues& v)
     const std::string what = v.what.toStdString();
     const std::string with = ToBufferText(v.with);
     const int len = static_cast<int>(what.size());
+    const CLineSearch search(what, flags);
 
     int count = 0;
     CTextPos pos = start, last = start; // last: the end of the last new text
     m_buffer->OpenGroup(false);
     while (pos.line <= end.line) {
-        const int at = FindInLine(m_buffer->LineText(pos.line), what, pos.ch, flags);
+        const int at = search.Find(m_buffer->LineText(pos.line), pos.ch);
         if (at < 0 || (pos.line == end.line && at + len > end.ch)) {
             pos = {pos.line + 1, 0};
             continue;

@@ -35,25 +35,6 @@ bool IsWordChar(char c)
 
 char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 
-bool MatchAt(std::string_view line, std::string_view what, size_t at, unsigned flags)
-{
-    if (flags & FindMatchCase) {
-        if (line.compare(at, what.size(), what) != 0)
-            return false;
-    } else {
-        for (size_t i = 0; i < what.size(); ++i)
-            if (Lower(line[at + i]) != Lower(what[i]))
-                return false;
-    }
-    if (flags & FindWholeWord) {
-        if (at > 0 && IsWordChar(line[at - 1]))
-            return false;
-        if (at + what.size() < line.size() && IsWordChar(line[at + what.size()]))
-            return false;
-    }
-    return true;
-}
-
 // The line as shown: tabs expanded, control characters as their pictures.
 // `column` gets the visual column of every byte (and one past the end).
 QString ExpandLine(std::string_view text, int tabSize, std::vector<int>* column)
@@ -108,29 +89,60 @@ QFont ResolveEditorFont(const QString& face, int height, int weight, bool italic
     return font;
 }
 
-int FindInLine(std::string_view line, std::string_view what, int from, unsigned flags)
+CLineSearch::CLineSearch(std::string_view what, unsigned flags) : m_what(what), m_flags(flags)
 {
-    if (what.empty() || what.size() > line.size())
+    if (!(flags & FindMatchCase))
+        for (char& c : m_what)
+            c = Lower(c);
+    const size_t n = m_what.size();
+    for (size_t& skip : m_skip)
+        skip = n ? n : 1;
+    for (size_t i = 0; i + 1 < n; ++i)
+        m_skip[static_cast<unsigned char>(m_what[i])] = n - 1 - i;
+}
+
+bool CLineSearch::MatchAt(std::string_view line, size_t at) const
+{
+    const bool fold = !(m_flags & FindMatchCase);
+    for (size_t i = m_what.size(); i-- > 0;) {
+        const char c = fold ? Lower(line[at + i]) : line[at + i];
+        if (c != m_what[i])
+            return false;
+    }
+    if (m_flags & FindWholeWord) {
+        if (at > 0 && IsWordChar(line[at - 1]))
+            return false;
+        if (at + m_what.size() < line.size() && IsWordChar(line[at + m_what.size()]))
+            return false;
+    }
+    return true;
+}
+
+int CLineSearch::Find(std::string_view line, int from) const
+{
+    const size_t n = m_what.size();
+    if (n == 0 || n > line.size())
         return -1;
-    const int last = static_cast<int>(line.size() - what.size());
-    if (flags & FindDirectionUp) {
+    const int last = static_cast<int>(line.size() - n);
+    if (m_flags & FindDirectionUp) {
         for (int i = std::min(from - 1, last); i >= 0; --i)
-            if (MatchAt(line, what, static_cast<size_t>(i), flags))
+            if (MatchAt(line, static_cast<size_t>(i)))
                 return i;
         return -1;
     }
-    for (int i = std::max(from, 0); i <= last;) {
-        if (flags & FindMatchCase) {
-            const size_t at = line.find(what, static_cast<size_t>(i));
-            if (at == std::string_view::npos)
-                return -1;
-            i = static_cast<int>(at);
-        }
-        if (MatchAt(line, what, static_cast<size_t>(i), flags))
-            return i;
-        ++i;
+    const bool fold = !(m_flags & FindMatchCase);
+    for (size_t i = static_cast<size_t>(std::max(from, 0)); i <= static_cast<size_t>(last);) {
+        if (MatchAt(line, i))
+            return static_cast<int>(i);
+        const char tail = line[i + n - 1];
+        i += m_skip[static_cast<unsigned char>(fold ? Lower(tail) : tail)];
     }
     return -1;
+}
+
+int FindInLine(std::string_view line, std::string_view what, int from, unsigned flags)
+{
+    return CLineSearch(what, flags).Find(line, from);
 }
 
 CPageMargins CPageMargins::Load()
@@ -857,6 +869,7 @@ bool CTextView::FindText(const QString& what, unsigned flags, CTextPos from)
         return false;
     const QByteArray bytes = what.toUtf8();
     const std::string_view needle(bytes.constData(), static_cast<size_t>(bytes.size()));
+    const CLineSearch search(needle, flags);
     const int n = m_buffer->LineCount();
     from = Clamp(from);
     const bool up = flags & FindDirectionUp;
@@ -869,7 +882,7 @@ bool CTextView::FindText(const QString& what, unsigned flags, CTextPos from)
             start = from.ch;
         else
             start = up ? static_cast<int>(text.size()) + 1 : 0;
-        const int at = FindInLine(text, needle, start, flags);
+        const int at = search.Find(text, start);
         if (at < 0)
             continue;
         if (k == n && (up ? at < from.ch : at + static_cast<int>(needle.size()) > from.ch))

@@ -11,6 +11,9 @@
 #include <QFont>
 #include <QString>
 
+#include <string>
+#include <string_view>
+
 #include <vector>
 
 class QPrinter;
@@ -30,8 +33,24 @@ enum FindFlag : unsigned { FindMatchCase = 0x1, FindWholeWord = 0x2, FindDirecti
 // that is not fixed-width) become the system's fixed-width font.
 QFont ResolveEditorFont(const QString& face, int height, int weight, bool italic);
 
-// Search of `what` in one line from byte `from` (backwards: a match that
-// starts before `from`). -1 when there is none.
+// A search for one text in line after line: a Horspool skip table over
+// bytes folded to lower case (ASCII) unless the case must match, so a long
+// buffer is searched in steps of about the text's length.
+class CLineSearch {
+public:
+    CLineSearch(std::string_view what, unsigned flags);
+    // The match in `line` at or after byte `from` (FindDirectionUp: the last
+    // one starting before `from`). -1 when there is none.
+    int Find(std::string_view line, int from) const;
+
+private:
+    bool MatchAt(std::string_view line, size_t at) const;
+    std::string m_what; // folded
+    unsigned m_flags;
+    size_t m_skip[256];
+};
+
+// One search, once.
 int FindInLine(std::string_view line, std::string_view what, int from, unsigned flags);
 
 // Page margins of the "TextEditor\PageSetup" profile section, in thousandths

@@ -438,6 +438,9 @@ private slots:
         QTest::newRow("match case") << "|Ab ab" << "ab" << int(FindMatchCase) << "Ab [ab]";
         QTest::newRow("whole word") << "|abc ab_ ab" << "ab" << int(FindWholeWord) << "abc ab_ [ab]";
         QTest::newRow("repeat moves on") << "[ab] ab" << "ab" << 0 << "ab [ab]";
+        QTest::newRow("overlapping start") << "|aaab" << "aab" << 0 << "a[aab]";
+        QTest::newRow("case folded skips") << "|xxABCabc" << "bCa" << 0 << "xxA[BCa]bc";
+        QTest::newRow("match case skips the folded one") << "|ABCabc" << "abc" << int(FindMatchCase) << "ABC[abc]";
         QTest::newRow("previous moves back") << "ab [ab]" << "ab" << up << "[ab] ab";
     }
     void findDirectionsAndOptions()
