@@ -42,11 +42,20 @@ QColor CHtmlView::TokenColour(HtmlToken token)
 
 void CHtmlView::OnBufferUpdate(ITextBufferView* source, unsigned hint, uint32_t flags, int line)
 {
-    // A changed line changes the states of the lines after it.
-    if (hint & UpdateReset)
+    if (hint & UpdateReset) {
         m_lineStates.clear();
-    else if ((hint & (UpdateLine | UpdateLinesFrom)) && line + 1 < static_cast<int>(m_lineStates.size()))
-        m_lineStates.resize(static_cast<size_t>(std::max(line + 1, 1)));
+    } else if ((hint & (UpdateLine | UpdateLinesFrom)) && line >= 0 && line < static_cast<int>(m_lineStates.size())) {
+        // A line that now ends in another state (a comment or a quote opened
+        // or closed) recolours every line after it.
+        if ((hint & UpdateLine) && line + 1 < static_cast<int>(m_lineStates.size()) && m_buffer) {
+            m_htmlSpans.clear();
+            const HtmlState end = HighlightHtmlLine(m_buffer->LineText(line), m_lineStates[static_cast<size_t>(line)],
+                                                    m_htmlSpans);
+            if (end != m_lineStates[static_cast<size_t>(line) + 1])
+                hint = (hint & ~UpdateLine) | UpdateLinesFrom;
+        }
+        m_lineStates.resize(static_cast<size_t>(line) + 1);
+    }
     CTextEditView::OnBufferUpdate(source, hint, flags, line);
 }
 

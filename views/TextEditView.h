@@ -42,6 +42,7 @@ public slots:
 
 protected:
     bool HandleKey(QKeyEvent* event) override;
+    bool WantsTab() const override { return CanEdit(); }
     void inputMethodEvent(QInputMethodEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void ResetView() override;

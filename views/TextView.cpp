@@ -23,6 +23,7 @@ namespace {
 
 constexpr int kLeftMargin = 4;       // pixels between the frame and the text
 constexpr int kBlinkMs = 500;
+constexpr int kMaxLineImageWidth = 8192; // longer lines are drawn directly
 const QColor kSelectionColour(173, 214, 255);
 
 bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
@@ -202,6 +203,7 @@ void CTextView::AttachBuffer(CTextBuffer* buffer)
 
 void CTextView::ResetView()
 {
+    m_lineImages.clear();
     m_font = QFont();
     m_lineHeight = m_ascent = -1;
     m_charWidth = -1;
@@ -217,6 +219,10 @@ void CTextView::ResetView()
 
 void CTextView::OnBufferUpdate(ITextBufferView*, unsigned hint, uint32_t, int line)
 {
+    if (hint & UpdateLinesFrom)
+        DropLineImages(line);
+    else if (hint & UpdateLine)
+        m_lineImages.remove(line);
     if (hint & UpdateReset) {
         ResetView();
         return;
@@ -241,6 +247,7 @@ void CTextView::SetFontDescription(const QString& face, int height, int weight, 
     m_height = height;
     m_weight = weight;
     m_italic = italic;
+    m_lineImages.clear();
     m_font = QFont();
     m_lineHeight = m_ascent = -1;
     m_charWidth = -1;
@@ -257,6 +264,7 @@ QFont CTextView::ViewFont() const
 void CTextView::SetTabSize(int size)
 {
     m_tabSize = std::clamp(size, 1, 64);
+    m_lineImages.clear();
     viewport()->update();
 }
 
@@ -265,6 +273,8 @@ void CTextView::EnsureMetrics() const
     if (m_lineHeight > 0)
         return;
     m_font = ResolveEditorFont(m_face, m_height, m_weight, m_italic);
+    m_italicFont = m_font;
+    m_italicFont.setItalic(true);
     const QFontMetrics fm(m_font);
     m_lineHeight = std::max(1, fm.lineSpacing());
     // Fractional: glyph runs drawn apart must land where one run would put them.
@@ -566,21 +576,60 @@ QString CTextView::LineEndPaneText() const
 
 void CTextView::LineSpans(int, std::vector<Span>&) {}
 
-void CTextView::DrawLine(QPainter& p, int line, int y, int left, std::vector<Span>& spans)
+void CTextView::DrawSelection(QPainter& p, int line, int y, int left)
+{
+    // A selected line end shows as one cell.
+    const CTextPos s = SelectionStart(), e = SelectionEnd();
+    if (!HasSelection() || line < s.line || line > e.line)
+        return;
+    const int c0 = line == s.line ? VisualColumn(line, s.ch) : 0;
+    const int c1 = line == e.line ? VisualColumn(line, e.ch) : VisualColumn(line, m_buffer->LineLength(line)) + 1;
+    p.fillRect(QRectF(left + c0 * m_charWidth, y, (c1 - c0) * m_charWidth, m_lineHeight), kSelectionColour);
+}
+
+const QImage* CTextView::LineImage(int line, std::vector<Span>& spans)
+{
+    auto it = m_lineImages.constFind(line);
+    if (it != m_lineImages.constEnd())
+        return &it.value();
+    const int width = ColumnX(VisualColumn(line, m_buffer->LineLength(line)) + 1);
+    if (width > kMaxLineImageWidth)
+        return nullptr;
+    const int visible = std::max(1, viewport()->height() / m_lineHeight);
+    if (m_lineImages.size() > 4 * visible + 16)
+        m_lineImages.clear(); // the images of lines long scrolled away
+    const qreal dpr = viewport()->devicePixelRatioF();
+    QImage image(QSize(qCeil(width * dpr), qCeil(m_lineHeight * dpr)), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::transparent);
+    {
+        QPainter ip(&image);
+        ip.setFont(m_font);
+        ip.setPen(viewport()->palette().color(QPalette::Text));
+        m_paintItalic = 0;
+        m_paintColour = viewport()->palette().color(QPalette::Text).rgba();
+        DrawLineText(ip, line, 0, 0, width, spans);
+    }
+    return &m_lineImages.insert(line, std::move(image)).value();
+}
+
+void CTextView::DropLineImages(int from)
+{
+    if (from <= 0) {
+        m_lineImages.clear();
+        return;
+    }
+    for (auto it = m_lineImages.begin(); it != m_lineImages.end();)
+        it = it.key() >= from ? m_lineImages.erase(it) : std::next(it);
+}
+
+void CTextView::DrawLineText(QPainter& p, int line, int y, int left, int clipWidth, std::vector<Span>& spans)
 {
     const std::string_view text = m_buffer->LineText(line);
-    std::vector<int> column;
-    const QString shown = ExpandLine(text, m_tabSize, &column);
-
-    // Selection behind the text; a selected line end shows as one cell.
-    const CTextPos s = SelectionStart(), e = SelectionEnd();
-    if (HasSelection() && line >= s.line && line <= e.line) {
-        const int c0 = line == s.line ? column[static_cast<size_t>(s.ch)] : 0;
-        const int c1 = line == e.line ? column[static_cast<size_t>(e.ch)] : column.back() + 1;
-        p.fillRect(QRectF(left + c0 * m_charWidth, y, (c1 - c0) * m_charWidth, m_lineHeight), kSelectionColour);
-    }
     if (text.empty())
         return;
+    std::vector<int> column;
+    const QString shown = ExpandLine(text, m_tabSize, &column);
 
     spans.clear();
     LineSpans(line, spans);
@@ -592,13 +641,22 @@ void CTextView::DrawLine(QPainter& p, int line, int y, int left, std::vector<Spa
             return;
         const int c0 = column[static_cast<size_t>(b0)], c1 = column[static_cast<size_t>(b1)];
         const qreal x = left + c0 * m_charWidth;
-        if (x > viewport()->width() || x + (c1 - c0) * m_charWidth < 0)
+        if (x > clipWidth || x + (c1 - c0) * m_charWidth < 0)
             return;
-        QFont f = m_font;
-        f.setItalic(italic || m_font.italic());
-        p.setFont(f);
-        p.setPen(colour);
-        p.drawText(QPointF(x, y + m_ascent), shown.mid(c0, c1 - c0));
+        const QString run = shown.mid(c0, c1 - c0);
+        if (run.trimmed().isEmpty())
+            return; // blanks: nothing to draw
+        // The painter's font and pen change only when a run needs it.
+        const int wantItalic = italic ? 1 : 0;
+        if (m_paintItalic != wantItalic) {
+            p.setFont(italic ? m_italicFont : m_font);
+            m_paintItalic = wantItalic;
+        }
+        if (m_paintColour != colour.rgba()) {
+            p.setPen(colour);
+            m_paintColour = colour.rgba();
+        }
+        p.drawText(QPointF(x, y + m_ascent), run);
     };
     // Columns index the shown text only while each shown character is one
     // QChar; past the first other one, the whole line is drawn as one run.
@@ -616,6 +674,8 @@ void CTextView::DrawLine(QPainter& p, int line, int y, int left, std::vector<Spa
     if (!simple) {
         p.setFont(m_font);
         p.setPen(plain);
+        m_paintItalic = 0;
+        m_paintColour = plain.rgba();
         p.drawText(left, y + m_ascent, shown);
     } else {
         drawRun(at, static_cast<int>(text.size()), plain, false);
@@ -629,14 +689,26 @@ void CTextView::paintEvent(QPaintEvent* event)
     if (!m_buffer || !m_buffer->HasText())
         return;
     EnsureMetrics();
-    p.setFont(m_font);
     const int left = kLeftMargin - horizontalScrollBar()->value();
     const int top = TopLine();
     const int first = top + event->rect().top() / m_lineHeight;
     const int last = std::min(m_buffer->LineCount() - 1, top + event->rect().bottom() / m_lineHeight);
+    // Each line's text is drawn once into an image kept until the line
+    // changes; the selection goes beneath it.
     std::vector<Span> spans;
-    for (int line = first; line <= last; ++line)
-        DrawLine(p, line, (line - top) * m_lineHeight, left, spans);
+    for (int line = first; line <= last; ++line) {
+        const int y = (line - top) * m_lineHeight;
+        DrawSelection(p, line, y, left);
+        if (const QImage* image = LineImage(line, spans)) {
+            p.drawImage(QPointF(left, y), *image);
+        } else {
+            p.setFont(m_font);
+            p.setPen(viewport()->palette().color(QPalette::Text));
+            m_paintItalic = 0;
+            m_paintColour = viewport()->palette().color(QPalette::Text).rgba();
+            DrawLineText(p, line, y, left, viewport()->width(), spans);
+        }
+    }
 
     if (m_caretShown && hasFocus()) {
         const QPoint c = PointOf(m_caret);
@@ -686,6 +758,15 @@ void CTextView::focusOutEvent(QFocusEvent* event)
 
 bool CTextView::event(QEvent* event)
 {
+    // Tab indents in a view that edits instead of moving the focus on.
+    if (event->type() == QEvent::KeyPress && WantsTab()) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+            !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            keyPressEvent(key);
+            return true;
+        }
+    }
     // Keys the view uses itself go to keyPressEvent before any window shortcut.
     if (event->type() == QEvent::ShortcutOverride) {
         auto* key = static_cast<QKeyEvent*>(event);

@@ -9,6 +9,8 @@
 #include <QAbstractScrollArea>
 #include <QColor>
 #include <QFont>
+#include <QHash>
+#include <QImage>
 #include <QString>
 
 #include <string>
@@ -142,6 +144,7 @@ protected:
     virtual void LineSpans(int line, std::vector<Span>& spans);
     // A view that edits handles more keys; true when the key was used.
     virtual bool HandleKey(QKeyEvent* event);
+    virtual bool WantsTab() const { return false; }
 
     void OnBufferUpdate(ITextBufferView* source, unsigned hint, uint32_t flags, int line) override;
     virtual void ResetView();
@@ -171,19 +174,26 @@ protected:
     void UpdateScrollRanges();
     void UpdateLines(int first, int last); // repaints lines first..last (last -1: to the end)
     void CaretMoved();
+    // Forget the drawn lines from `from` on (0: all), e.g. when their colours change.
+    void DropLineImages(int from);
 
     CTextBuffer* m_buffer = nullptr;
     CTextPos m_caret, m_anchor;
 
 private:
     void EnsureMetrics() const;
-    void DrawLine(QPainter& p, int line, int y, int left, std::vector<Span>& spans);
+    void DrawSelection(QPainter& p, int line, int y, int left);
+    void DrawLineText(QPainter& p, int line, int y, int left, int clipWidth, std::vector<Span>& spans);
+    const QImage* LineImage(int line, std::vector<Span>& spans);
 
     QString m_face = QStringLiteral("FixedSys");
     int m_height = 0, m_weight = 400;
     bool m_italic = false;
     int m_tabSize = 4;
-    mutable QFont m_font;
+    mutable QFont m_font, m_italicFont;
+    QHash<int, QImage> m_lineImages; // drawn text of lines, by line
+    int m_paintItalic = 0;     // the painter's state during one paint
+    QRgb m_paintColour = 0;
     mutable int m_lineHeight = -1, m_ascent = -1;
     mutable qreal m_charWidth = -1; // advance of one cell
     int m_maxLength = 0;     // longest line, bytes (scroll range)

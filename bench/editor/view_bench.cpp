@@ -12,24 +12,6 @@
 #include <cstdio>
 #include <vector>
 
-namespace {
-
-// Median of `rounds` runs of `step`, in milliseconds.
-template <typename Step>
-double Median(int rounds, Step step)
-{
-    std::vector<double> ms;
-    for (int i = 0; i < rounds; ++i) {
-        QElapsedTimer t;
-        t.start();
-        step();
-        ms.push_back(t.nsecsElapsed() / 1e6);
-    }
-    std::sort(ms.begin(), ms.end());
-    return ms[ms.size() / 2];
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -70,26 +52,38 @@ int main(int argc, char** argv)
     paint();
     const double firstPaintMs = first.nsecsElapsed() / 1e6;
 
-    // One typed character and its undo, through the view as the keys do.
+    // One typed character and its undo, through the view as the keys do,
+    // each followed by a repaint of the page (the changed line drawn anew).
     const CTextPos at{last - 5, 3};
-    std::vector<double> inserts, undos;
-    for (int i = 0; i < 101; ++i) {
-        view.SetCaretPos(at);
+    std::vector<double> inserts, undos, paints;
+    auto timed = [](auto step) {
         QElapsedTimer t;
         t.start();
-        view.InsertText(QStringLiteral("x"), ActionTyping);
-        inserts.push_back(t.nsecsElapsed() / 1e6);
-        t.restart();
-        view.undo();
-        undos.push_back(t.nsecsElapsed() / 1e6);
+        step();
+        return t.nsecsElapsed() / 1e6;
+    };
+    for (int i = 0; i < 101; ++i) {
+        view.SetCaretPos(at);
+        paint();
+        inserts.push_back(timed([&] { view.InsertText(QStringLiteral("x"), ActionTyping); }));
+        paints.push_back(timed(paint));
+        undos.push_back(timed([&] { view.undo(); }));
+        paints.push_back(timed(paint));
     }
-    std::sort(inserts.begin(), inserts.end());
-    std::sort(undos.begin(), undos.end());
-    const double insertMs = inserts[inserts.size() / 2];
-    const double paintMs = Median(51, paint);
+    if (doc.m_textBuffer.CanUndo() || !doc.m_textBuffer.CanRedo()) {
+        std::fprintf(stderr, "the edits were refused\n");
+        return 1;
+    }
+    auto median = [](std::vector<double>& v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    const double insertMs = median(inserts), undoMs = median(undos), paintMs = median(paints);
+    const double cachedMs = timed(paint);
 
     std::printf("lines %d\nfind near the end %.1f ms\nfirst paint at the end %.1f ms\n"
-                "insert a character %.3f ms\nundo %.3f ms\nrepaint the visible page %.3f ms\n",
-                last + 1, findMs, firstPaintMs, insertMs, undos[undos.size() / 2], paintMs);
+                "insert a character %.4f ms\nundo %.4f ms\nrepaint the visible page after an edit %.4f ms\n"
+                "repaint with nothing changed %.4f ms\n",
+                last + 1, findMs, firstPaintMs, insertMs, undoMs, paintMs, cachedMs);
     return 0;
 }

@@ -274,6 +274,8 @@ private slots:
         QTest::newRow("backspace joins lines") << "ab¶|c" << "\b" << "ab|c" << "&Undo Backspace\tCtrl+Z";
         QTest::newRow("delete") << "a|bc" << "\x7f" << "a|c" << "&Undo Delete\tCtrl+Z";
         QTest::newRow("delete a selection") << "a[b¶c]d" << "\x7f" << "a|d" << "&Undo Delete Selection\tCtrl+Z";
+        QTest::newRow("tab is typed, not a focus move") << "a|b" << "\t" << "a\t|b" << "&Undo Typing\tCtrl+Z";
+        QTest::newRow("tab indents selected lines") << "[a¶b]" << "\t" << "[\ta¶\tb]" << "&Undo Indent\tCtrl+Z";
     }
     void editingWithUndo()
     {
@@ -290,6 +292,8 @@ private slots:
                 QTest::keyClick(&s.view, Qt::Key_Delete);
             else if (c == '\n')
                 QTest::keyClick(&s.view, Qt::Key_Return);
+            else if (c == '\t')
+                QTest::keyClick(&s.view, Qt::Key_Tab);
             else
                 QTest::keyClicks(&s.view, QString(c));
         }
@@ -301,7 +305,7 @@ private slots:
                  QString::fromStdString(Parse(start).bytes).replace(QLatin1String("\r\n"), QStringLiteral("¶")));
         QCOMPARE(s.view.RedoMenuText(), QString(undoMenu).replace("&Undo", "&Redo").replace("Ctrl+Z", "Ctrl+Y"));
         QTest::keyClick(&s.view, Qt::Key_Y, Qt::ControlModifier);
-        QCOMPARE(QString::fromStdString(s.buffer.GetText("¶")), QString(after).remove('|'));
+        QCOMPARE(QString::fromStdString(s.buffer.GetText("¶")), QString(after).remove('|').remove('[').remove(']'));
     }
 
     void movingTheCaretEndsATypingRun()
