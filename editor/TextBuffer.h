@@ -201,7 +201,6 @@ private:
     bool m_readOnly = false;
     bool m_modified = false;
     int m_lineEndStyle = LineEndCrLf;
-    int m_spareFlag = 0;
     int m_undoLimit = kUndoLimit;
     std::vector<Line> m_lines;
     std::vector<UndoRecord> m_undoRecords;

@@ -209,6 +209,7 @@ void CTextView::ResetView()
     m_charWidth = -1;
     m_caret = m_anchor = CTextPos{};
     m_goalColumn = -1;
+    m_hasLastSearch = false; // the profile still offers it to the Find dialog
     m_maxLength = (m_buffer && m_buffer->HasText()) ? m_buffer->MaxLineLength() : 0;
     UpdateScrollRanges();
     verticalScrollBar()->setValue(0);
