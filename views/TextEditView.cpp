@@ -310,6 +310,7 @@ void CTextEditView::OnEditReplace()
         return;
     CReplaceDlg dlg(HasSelection(), this);
     PrepareReplaceDialog(dlg);
+    PlaceDialog(dlg);
     connect(&dlg, &CReplaceDlg::FindNextRequested, this, [this, &dlg] {
         const CReplaceValues v = dlg.Values();
         SearchAndReport(v.what, v.Flags());

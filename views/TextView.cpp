@@ -1011,12 +1011,21 @@ void CTextView::OnEditFind()
 {
     CFindDlg dlg(this);
     PrepareFindDialog(dlg);
+    PlaceDialog(dlg);
     connect(&dlg, &CFindDlg::FindNextRequested, this, [this, &dlg] {
         const CFindValues v = dlg.Values();
         SearchAndReport(v.what, v.Flags());
     });
     dlg.exec();
     FinishFindDialog(dlg);
+}
+
+void CTextView::PlaceDialog(QWidget& dlg) const
+{
+    // Bottom right of the view, off the lines a search usually lands on.
+    dlg.adjustSize();
+    const QPoint corner(std::max(0, width() - dlg.width() - 24), std::max(0, height() - dlg.height() - 24));
+    dlg.move(mapToGlobal(corner));
 }
 
 void CTextView::OnEditRepeat()

@@ -174,6 +174,7 @@ protected:
     void UpdateScrollRanges();
     void UpdateLines(int first, int last); // repaints lines first..last (last -1: to the end)
     void CaretMoved();
+    void PlaceDialog(QWidget& dlg) const;
     // Forget the drawn lines from `from` on (0: all), e.g. when their colours change.
     void DropLineImages(int from);
 
