@@ -74,6 +74,18 @@ bool CTextEditView::InsertText(const QString& text, int action)
     if (ok && !bytes.empty())
         ok = m_buffer->Insert(this, at.line, at.ch, bytes, line, ch, action);
     m_buffer->CloseGroup(this);
+    // A typed line break takes the blanks that begin the line it left, as
+    // an undo step of its own.
+    if (ok && action == ActionTyping && line > at.line && ch == 0) {
+        const std::string_view above = m_buffer->LineText(line - 1);
+        const size_t blanks = std::min(above.find_first_not_of(" \t"), above.size());
+        if (blanks > 0) {
+            const std::string indent(above.substr(0, blanks));
+            m_buffer->OpenGroup(false);
+            m_buffer->Insert(this, line, 0, indent, line, ch, ActionAutoIndent);
+            m_buffer->CloseGroup(this);
+        }
+    }
     MoveCaret({line, ch}, false);
     m_typingEnd = action == ActionTyping ? m_caret : CTextPos{-1, -1};
     return ok;

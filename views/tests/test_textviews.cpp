@@ -268,14 +268,16 @@ private slots:
         QTest::addColumn<QString>("typed"); // keyClicks; "\b" Backspace, "\x7f" Delete, "\n" Enter
         QTest::addColumn<QString>("after");
         QTest::addColumn<QString>("undoMenu");
-        QTest::newRow("typing") << "a|b" << "xy" << "axy|b" << "&Undo Typing\tCtrl+Z";
-        QTest::newRow("typing over a selection") << "a[bc]d" << "x" << "ax|d" << "&Undo Typing\tCtrl+Z";
-        QTest::newRow("enter splits the line") << "ab|c" << "\n" << "ab¶|c" << "&Undo Typing\tCtrl+Z";
-        QTest::newRow("backspace joins lines") << "ab¶|c" << "\b" << "ab|c" << "&Undo Backspace\tCtrl+Z";
-        QTest::newRow("delete") << "a|bc" << "\x7f" << "a|c" << "&Undo Delete\tCtrl+Z";
-        QTest::newRow("delete a selection") << "a[b¶c]d" << "\x7f" << "a|d" << "&Undo Delete Selection\tCtrl+Z";
-        QTest::newRow("tab is typed, not a focus move") << "a|b" << "\t" << "a\t|b" << "&Undo Typing\tCtrl+Z";
-        QTest::newRow("tab indents selected lines") << "[a¶b]" << "\t" << "[\ta¶\tb]" << "&Undo Indent\tCtrl+Z";
+        QTest::addColumn<int>("steps"); // undo steps back to the start
+        QTest::newRow("typing") << "a|b" << "xy" << "axy|b" << "&Undo Typing\tCtrl+Z" << 1;
+        QTest::newRow("typing over a selection") << "a[bc]d" << "x" << "ax|d" << "&Undo Typing\tCtrl+Z" << 1;
+        QTest::newRow("enter splits the line") << "ab|c" << "\n" << "ab¶|c" << "&Undo Typing\tCtrl+Z" << 1;
+        QTest::newRow("backspace joins lines") << "ab¶|c" << "\b" << "ab|c" << "&Undo Backspace\tCtrl+Z" << 1;
+        QTest::newRow("delete") << "a|bc" << "\x7f" << "a|c" << "&Undo Delete\tCtrl+Z" << 1;
+        QTest::newRow("delete a selection") << "a[b¶c]d" << "\x7f" << "a|d" << "&Undo Delete Selection\tCtrl+Z" << 1;
+        QTest::newRow("tab is typed, not a focus move") << "a|b" << "\t" << "a\t|b" << "&Undo Typing\tCtrl+Z" << 1;
+        QTest::newRow("enter keeps the indentation") << "  a|b" << "\n" << "  a¶  |b" << "&Undo Auto Indent\tCtrl+Z" << 2;
+        QTest::newRow("tab indents selected lines") << "[a¶b]" << "\t" << "[\ta¶\tb]" << "&Undo Indent\tCtrl+Z" << 1;
     }
     void editingWithUndo()
     {
@@ -283,6 +285,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QString, after);
         QFETCH(QString, undoMenu);
+        QFETCH(int, steps);
         EditSetup s(start);
         QCOMPARE(s.view.UndoMenuText(), QStringLiteral("&Undo\tCtrl+Z"));
         for (QChar c : typed) {
@@ -299,12 +302,18 @@ private slots:
         }
         QCOMPARE(Draw(s.view), after);
         QCOMPARE(s.view.UndoMenuText(), undoMenu);
-        // One Undo takes the whole run back; Redo brings it again.
+        // Undo names what it takes back; undone and redone whole, the text
+        // is the start's and the end's again (a typing run is one step).
         QTest::keyClick(&s.view, Qt::Key_Z, Qt::ControlModifier);
-        QCOMPARE(QString::fromStdString(s.buffer.GetText("¶")), Parse(start).bytes == "" ? QString() :
-                 QString::fromStdString(Parse(start).bytes).replace(QLatin1String("\r\n"), QStringLiteral("¶")));
         QCOMPARE(s.view.RedoMenuText(), QString(undoMenu).replace("&Undo", "&Redo").replace("Ctrl+Z", "Ctrl+Y"));
-        QTest::keyClick(&s.view, Qt::Key_Y, Qt::ControlModifier);
+        int undone = 1;
+        for (; s.buffer.CanUndo(); ++undone)
+            QTest::keyClick(&s.view, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(undone, steps);
+        QCOMPARE(QString::fromStdString(s.buffer.GetText("¶")),
+                 QString::fromStdString(Parse(start).bytes).replace(QLatin1String("\r\n"), QStringLiteral("¶")));
+        while (s.buffer.CanRedo())
+            QTest::keyClick(&s.view, Qt::Key_Y, Qt::ControlModifier);
         QCOMPARE(QString::fromStdString(s.buffer.GetText("¶")), QString(after).remove('|').remove('[').remove(']'));
     }
 
