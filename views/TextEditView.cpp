@@ -6,6 +6,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -24,7 +28,11 @@ std::string ToBufferText(const QString& text)
 
 } // namespace
 
-CTextEditView::CTextEditView(QWidget* parent) : CTextView(parent) {}
+CTextEditView::CTextEditView(QWidget* parent) : CTextView(parent)
+{
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+}
 
 void CTextEditView::ResetView()
 {
@@ -335,4 +343,78 @@ void CTextEditView::OnEditReplace()
     });
     dlg.exec();
     dlg.Values().Save();
+}
+
+// ---- drag and drop ----------------------------------------------------------------------
+
+bool CTextEditView::DropText(CTextPos at, const QString& text, bool moveSelection)
+{
+    if (!CanEdit() || text.isEmpty())
+        return false;
+    at = Clamp(at);
+    if (moveSelection && (InSelection(at) || at == SelectionEnd()))
+        return false;
+    const std::string bytes = ToBufferText(text);
+    const CTextPos s = SelectionStart(), e = SelectionEnd();
+    int line = at.line, ch = at.ch;
+    m_buffer->OpenGroup(false);
+    if (moveSelection && at > e) {
+        // Insert first: the selection before the drop point stays where it is.
+        m_buffer->Insert(this, at.line, at.ch, bytes, line, ch, ActionDragAndDrop);
+        m_buffer->Delete(this, s.line, s.ch, e.line, e.ch, ActionDragAndDrop);
+        // The inserted text moved up by the removed one.
+        const int removedLines = e.line - s.line;
+        const int startLine = at.line - removedLines;
+        const int startCh = at.line == e.line ? s.ch + (at.ch - e.ch) : at.ch;
+        const int endLine = line - removedLines;
+        const int endCh = line == e.line ? s.ch + (ch - e.ch) : ch;
+        m_buffer->CloseGroup(this);
+        SetSelection({startLine, startCh}, {endLine, endCh});
+        return true;
+    }
+    if (moveSelection)
+        m_buffer->Delete(this, s.line, s.ch, e.line, e.ch, ActionDragAndDrop);
+    m_buffer->Insert(this, at.line, at.ch, bytes, line, ch, ActionDragAndDrop);
+    m_buffer->CloseGroup(this);
+    SetSelection(at, {line, ch});
+    return true;
+}
+
+void CTextEditView::StartTextDrag()
+{
+    auto* drag = new QDrag(this);
+    auto* data = new QMimeData;
+    data->setText(SelectedText());
+    drag->setMimeData(data);
+    m_dropHandled = false;
+    const Qt::DropAction done = drag->exec(CanEdit() ? (Qt::CopyAction | Qt::MoveAction) : Qt::CopyAction,
+                                           Qt::CopyAction);
+    // Moved into another window: the text leaves this one.
+    if (done == Qt::MoveAction && !m_dropHandled)
+        DeleteSelection(ActionDragAndDrop);
+}
+
+void CTextEditView::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (CanEdit() && event->mimeData()->hasText())
+        event->acceptProposedAction();
+}
+
+void CTextEditView::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!CanEdit() || !event->mimeData()->hasText())
+        return event->ignore();
+    EnsureVisible(PosAt(event->position().toPoint()));
+    event->acceptProposedAction();
+}
+
+void CTextEditView::dropEvent(QDropEvent* event)
+{
+    if (!CanEdit() || !event->mimeData()->hasText())
+        return event->ignore();
+    const bool own = event->source() == this;
+    const bool move = own && event->dropAction() == Qt::MoveAction;
+    DropText(PosAt(event->position().toPoint()), event->mimeData()->text(), move);
+    m_dropHandled = own;
+    event->acceptProposedAction();
 }

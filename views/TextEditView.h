@@ -33,6 +33,11 @@ public:
     int ReplaceAll(const CReplaceValues& values);
     void PrepareReplaceDialog(CReplaceDlg& dlg) const;
 
+    // A drop of `text` at `at`: with `moveSelection` (dragged from this
+    // view) the selection moves there, as one "Drag And Drop" undo step.
+    // A drop on the selection itself changes nothing.
+    bool DropText(CTextPos at, const QString& text, bool moveSelection);
+
 public slots:
     void cut();
     void paste();
@@ -46,6 +51,10 @@ protected:
     void inputMethodEvent(QInputMethodEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void ResetView() override;
+    void StartTextDrag() override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void OnEditGroupClosed(int action, const std::string& text) override;
 
 private:
@@ -54,4 +63,5 @@ private:
 
     int m_lastAction = -1;       // action of the last group this view closed
     CTextPos m_typingEnd{-1, -1}; // where the last typed text ended
+    bool m_dropHandled = false;   // our own drag ended in this view
 };

@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDrag>
+#include <QMimeData>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QKeyEvent>
@@ -898,17 +900,36 @@ bool CTextView::HandleKey(QKeyEvent* event)
 
 // ---- mouse -------------------------------------------------------------------------
 
+bool CTextView::InSelection(CTextPos pos) const
+{
+    return HasSelection() && SelectionStart() <= pos && pos < SelectionEnd();
+}
+
 void CTextView::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return QAbstractScrollArea::mousePressEvent(event);
     setFocus(Qt::MouseFocusReason);
-    MoveCaret(PosAt(event->position().toPoint()), event->modifiers() & Qt::ShiftModifier);
+    const CTextPos at = PosAt(event->position().toPoint());
+    // A press on the selection may start dragging its text away.
+    if (!(event->modifiers() & Qt::ShiftModifier) && InSelection(at)) {
+        m_dragFrom = event->position().toPoint();
+        m_maybeDrag = true;
+        return;
+    }
+    MoveCaret(at, event->modifiers() & Qt::ShiftModifier);
     m_dragging = true;
 }
 
 void CTextView::mouseMoveEvent(QMouseEvent* event)
 {
+    if (m_maybeDrag && (event->buttons() & Qt::LeftButton)) {
+        if ((event->position().toPoint() - m_dragFrom).manhattanLength() >= QApplication::startDragDistance()) {
+            m_maybeDrag = false;
+            StartTextDrag();
+        }
+        return;
+    }
     if (!m_dragging || !(event->buttons() & Qt::LeftButton))
         return;
     // Past the edges the view scrolls with the pointer.
@@ -917,8 +938,21 @@ void CTextView::mouseMoveEvent(QMouseEvent* event)
 
 void CTextView::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton)
-        m_dragging = false;
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (m_maybeDrag) // a click on the selection: the caret goes there
+        MoveCaret(PosAt(event->position().toPoint()), false);
+    m_maybeDrag = false;
+    m_dragging = false;
+}
+
+void CTextView::StartTextDrag()
+{
+    auto* drag = new QDrag(this);
+    auto* data = new QMimeData;
+    data->setText(SelectedText());
+    drag->setMimeData(data);
+    drag->exec(Qt::CopyAction);
 }
 
 void CTextView::mouseDoubleClickEvent(QMouseEvent* event)

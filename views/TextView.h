@@ -174,6 +174,9 @@ protected:
     void UpdateScrollRanges();
     void UpdateLines(int first, int last); // repaints lines first..last (last -1: to the end)
     void CaretMoved();
+    bool InSelection(CTextPos pos) const;
+    // Drags the selected text (copied; an editing view may move it).
+    virtual void StartTextDrag();
     void PlaceDialog(QWidget& dlg) const;
     // Forget the drawn lines from `from` on (0: all), e.g. when their colours change.
     void DropLineImages(int from);
@@ -201,7 +204,9 @@ private:
     int m_goalColumn = -1;   // column kept by up and down
     bool m_caretShown = true;
     int m_blinkTimer = 0;
-    bool m_dragging = false;
+    bool m_dragging = false;  // selecting with the mouse
+    bool m_maybeDrag = false; // pressed on the selection: a drag may start
+    QPoint m_dragFrom;
     bool m_hasLastSearch = false;
     QString m_lastSearch;
     unsigned m_lastSearchFlags = 0;

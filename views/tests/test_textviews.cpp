@@ -342,6 +342,36 @@ private slots:
         QCOMPARE(s.view.UndoMenuText(), QStringLiteral("&Undo Paste\tCtrl+Z"));
     }
 
+    void dragAndDrop_data()
+    {
+        QTest::addColumn<QString>("start"); // "|": where the text is dropped
+        QTest::addColumn<QString>("text");  // empty: the selection is moved
+        QTest::addColumn<QString>("after");
+        QTest::newRow("move after") << "a[bc]de|f" << "" << "ade[bc]f";
+        QTest::newRow("move before") << "a|b[cd]e" << "" << "a[cd]be";
+        QTest::newRow("move lines down") << "[a¶b]c¶d|" << "" << "c¶d[a¶b]";
+        QTest::newRow("move to a later line") << "x[y]z¶a|b" << "" << "xz¶a[y]b";
+        QTest::newRow("on the selection: nothing") << "a[b|c]d" << "" << "a[bc]d";
+        QTest::newRow("text from elsewhere") << "ab|" << "x\ny" << "ab[x¶y]";
+    }
+    void dragAndDrop()
+    {
+        QFETCH(QString, start);
+        QFETCH(QString, text);
+        QFETCH(QString, after);
+        const Picture p = Parse(start);
+        EditSetup s(QString(start).remove('|'));
+        const bool move = text.isEmpty();
+        s.view.DropText(p.caret, move ? s.view.SelectedText() : text, move);
+        QCOMPARE(Draw(s.view), after);
+        if (s.buffer.CanUndo()) { // one step back
+            QCOMPARE(s.view.UndoMenuText(), QStringLiteral("&Undo Drag And Drop\tCtrl+Z"));
+            s.view.undo();
+            QVERIFY(!s.buffer.CanUndo());
+            QCOMPARE(s.buffer.GetText(), Parse(start).bytes);
+        }
+    }
+
     void htmlViewIsReadOnly_data()
     {
         QTest::addColumn<int>("action");
