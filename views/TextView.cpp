@@ -1,25 +1,22 @@
 #include "views/TextView.h"
 
-#include "common/UserPrompt.h"
-#include "views/FindDialogs.h"
+#include "views/TextLine.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDrag>
-#include <QMimeData>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QKeyEvent>
-#include <QPageSetupDialog>
+#include <QMimeData>
 #include <QPainter>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QScrollBar>
-#include <QSettings>
 #include <QtMath>
 
 #include <algorithm>
 #include <cctype>
+
+using namespace textline;
 
 namespace {
 
@@ -27,48 +24,6 @@ constexpr int kLeftMargin = 4;       // pixels between the frame and the text
 constexpr int kBlinkMs = 500;
 constexpr int kMaxLineImageWidth = 8192; // longer lines are drawn directly
 const QColor kSelectionColour(173, 214, 255);
-
-bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
-bool IsWordChar(char c)
-{
-    const auto u = static_cast<unsigned char>(c);
-    return std::isalnum(u) || c == '_' || u >= 0x80;
-}
-
-char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
-
-// The line as shown: tabs expanded, control characters as their pictures.
-// `column` gets the visual column of every byte (and one past the end).
-QString ExpandLine(std::string_view text, int tabSize, std::vector<int>* column)
-{
-    std::string out;
-    out.reserve(text.size() + 8);
-    int col = 0;
-    if (column)
-        column->assign(text.size() + 1, 0);
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (column)
-            (*column)[i] = col;
-        const char c = text[i];
-        if (c == '\t') {
-            const int next = (col / tabSize + 1) * tabSize;
-            out.append(static_cast<size_t>(next - col), ' ');
-            col = next;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            out += "\xE2\x90";                       // U+2400 + c: the control picture
-            out += static_cast<char>(0x80 + c);
-            ++col;
-        } else {
-            out += c;
-            if (!IsContinuation(c))
-                ++col;
-        }
-    }
-    if (column)
-        (*column)[text.size()] = col;
-    return QString::fromUtf8(out);
-}
 
 } // namespace
 
@@ -90,84 +45,6 @@ QFont ResolveEditorFont(const QString& face, int height, int weight, bool italic
     font.setWeight(static_cast<QFont::Weight>(std::clamp(weight <= 0 ? 400 : weight, 100, 900)));
     font.setItalic(italic);
     return font;
-}
-
-CLineSearch::CLineSearch(std::string_view what, unsigned flags) : m_what(what), m_flags(flags)
-{
-    if (!(flags & FindMatchCase))
-        for (char& c : m_what)
-            c = Lower(c);
-    const size_t n = m_what.size();
-    for (size_t& skip : m_skip)
-        skip = n ? n : 1;
-    for (size_t i = 0; i + 1 < n; ++i)
-        m_skip[static_cast<unsigned char>(m_what[i])] = n - 1 - i;
-}
-
-bool CLineSearch::MatchAt(std::string_view line, size_t at) const
-{
-    const bool fold = !(m_flags & FindMatchCase);
-    for (size_t i = m_what.size(); i-- > 0;) {
-        const char c = fold ? Lower(line[at + i]) : line[at + i];
-        if (c != m_what[i])
-            return false;
-    }
-    if (m_flags & FindWholeWord) {
-        if (at > 0 && IsWordChar(line[at - 1]))
-            return false;
-        if (at + m_what.size() < line.size() && IsWordChar(line[at + m_what.size()]))
-            return false;
-    }
-    return true;
-}
-
-int CLineSearch::Find(std::string_view line, int from) const
-{
-    const size_t n = m_what.size();
-    if (n == 0 || n > line.size())
-        return -1;
-    const int last = static_cast<int>(line.size() - n);
-    if (m_flags & FindDirectionUp) {
-        for (int i = std::min(from - 1, last); i >= 0; --i)
-            if (MatchAt(line, static_cast<size_t>(i)))
-                return i;
-        return -1;
-    }
-    const bool fold = !(m_flags & FindMatchCase);
-    for (size_t i = static_cast<size_t>(std::max(from, 0)); i <= static_cast<size_t>(last);) {
-        if (MatchAt(line, i))
-            return static_cast<int>(i);
-        const char tail = line[i + n - 1];
-        i += m_skip[static_cast<unsigned char>(fold ? Lower(tail) : tail)];
-    }
-    return -1;
-}
-
-int FindInLine(std::string_view line, std::string_view what, int from, unsigned flags)
-{
-    return CLineSearch(what, flags).Find(line, from);
-}
-
-CPageMargins CPageMargins::Load()
-{
-    QSettings s;
-    s.beginGroup(QStringLiteral("TextEditor/PageSetup"));
-    CPageMargins m;
-    m.left = s.value(QStringLiteral("LeftMargin"), 1000).toInt();
-    m.right = s.value(QStringLiteral("RightMargin"), 1000).toInt();
-    m.top = s.value(QStringLiteral("TopMargin"), 1000).toInt();
-    m.bottom = s.value(QStringLiteral("BottomMargin"), 1000).toInt();
-    return m;
-}
-
-void CPageMargins::Save() const
-{
-    QSettings s;
-    s.beginGroup(QStringLiteral("TextEditor/PageSetup"));
-    s.setValue(QStringLiteral("LeftMargin"), left);
-    s.setValue(QStringLiteral("RightMargin"), right);
-    s.setValue(QStringLiteral("TopMargin"), top);
-    s.setValue(QStringLiteral("BottomMargin"), bottom);
 }
 
 // ---------------------------------------------------------------------------
@@ -970,190 +847,3 @@ void CTextView::mouseDoubleClickEvent(QMouseEvent* event)
     m_dragging = false;
 }
 
-// ---- searching ----------------------------------------------------------------------
-
-void CTextView::SetLastSearch(const QString& text, unsigned flags)
-{
-    m_hasLastSearch = true;
-    m_lastSearch = text;
-    m_lastSearchFlags = flags;
-}
-
-bool CTextView::FindText(const QString& what, unsigned flags, CTextPos from)
-{
-    if (!m_buffer || !m_buffer->HasText() || what.isEmpty())
-        return false;
-    const QByteArray bytes = what.toUtf8();
-    const std::string_view needle(bytes.constData(), static_cast<size_t>(bytes.size()));
-    const CLineSearch search(needle, flags);
-    const int n = m_buffer->LineCount();
-    from = Clamp(from);
-    const bool up = flags & FindDirectionUp;
-    // The start line, the others in turn (wrapping), then the start line's other part.
-    for (int k = 0; k <= n; ++k) {
-        const int line = up ? ((from.line - k) % n + n) % n : (from.line + k) % n;
-        const std::string_view text = m_buffer->LineText(line);
-        int start;
-        if (k == 0)
-            start = from.ch;
-        else
-            start = up ? static_cast<int>(text.size()) + 1 : 0;
-        const int at = search.Find(text, start);
-        if (at < 0)
-            continue;
-        if (k == n && (up ? at < from.ch : at + static_cast<int>(needle.size()) > from.ch))
-            continue; // the part already searched
-        SetSelection({line, at}, {line, at + static_cast<int>(needle.size())});
-        return true;
-    }
-    return false;
-}
-
-bool CTextView::SearchAndReport(const QString& what, unsigned flags)
-{
-    const CTextPos from = (flags & FindDirectionUp) ? SelectionStart() : SelectionEnd();
-    if (FindText(what, flags, from))
-        return true;
-    vesper::ShowMessage("Cannot find string\"" + what.toStdString() + "\"");
-    return false;
-}
-
-void CTextView::PrepareFindDialog(CFindDlg& dlg) const
-{
-    CFindValues v;
-    if (m_hasLastSearch) {
-        v.what = m_lastSearch;
-        v.matchCase = m_lastSearchFlags & FindMatchCase;
-        v.wholeWord = m_lastSearchFlags & FindWholeWord;
-        v.up = m_lastSearchFlags & FindDirectionUp;
-    } else {
-        v = CFindValues::Load(QStringLiteral("TextEditor/Find"));
-    }
-    if (HasSelection() && SelectionStart().line == SelectionEnd().line)
-        v.what = SelectedText();
-    dlg.SetValues(v);
-}
-
-void CTextView::FinishFindDialog(const CFindDlg& dlg)
-{
-    const CFindValues v = dlg.Values();
-    SetLastSearch(v.what, v.Flags());
-    v.Save(QStringLiteral("TextEditor/Find"));
-}
-
-void CTextView::OnEditFind()
-{
-    CFindDlg dlg(this);
-    PrepareFindDialog(dlg);
-    PlaceDialog(dlg);
-    connect(&dlg, &CFindDlg::FindNextRequested, this, [this, &dlg] {
-        const CFindValues v = dlg.Values();
-        SearchAndReport(v.what, v.Flags());
-    });
-    dlg.exec();
-    FinishFindDialog(dlg);
-}
-
-void CTextView::PlaceDialog(QWidget& dlg) const
-{
-    // Bottom right of the view, off the lines a search usually lands on.
-    dlg.adjustSize();
-    const QPoint corner(std::max(0, width() - dlg.width() - 24), std::max(0, height() - dlg.height() - 24));
-    dlg.move(mapToGlobal(corner));
-}
-
-void CTextView::OnEditRepeat()
-{
-    if (m_hasLastSearch)
-        SearchAndReport(m_lastSearch, m_lastSearchFlags);
-}
-
-void CTextView::OnEditFindPrevious()
-{
-    if (m_hasLastSearch)
-        SearchAndReport(m_lastSearch, m_lastSearchFlags ^ FindDirectionUp);
-}
-
-// ---- printing -------------------------------------------------------------------------
-
-QString CTextView::FooterText(int page, int count)
-{
-    return QStringLiteral("Page %1/%2").arg(page).arg(count);
-}
-
-int CTextView::PrintTo(QPrinter& printer)
-{
-    const CPageMargins m = CPageMargins::Load();
-    printer.setPageMargins(QMarginsF(m.left / 1000.0, m.top / 1000.0, m.right / 1000.0, m.bottom / 1000.0),
-                           QPageLayout::Inch);
-    QPainter p;
-    if (!p.begin(&printer))
-        return 0;
-    QFont font = ViewFont();
-    if (font.pixelSize() > 0)
-        font.setPointSizeF(font.pixelSize() * 0.75); // screen pixels at 96 dpi to points
-    p.setFont(font);
-    const QFontMetrics fm(font, &printer);
-    const int lineHeight = std::max(1, fm.lineSpacing());
-    const int charWidth = std::max(1, fm.horizontalAdvance(QLatin1Char('x')));
-    const QRect area(0, 0, printer.width(), printer.height());
-    const int perPage = std::max(1, area.height() / lineHeight - 2); // two lines for the footer
-    const int perRow = std::max(1, area.width() / charWidth);
-
-    // Rows: each line cut into pieces that fit the width.
-    std::vector<QString> rows;
-    const int lines = (m_buffer && m_buffer->HasText()) ? m_buffer->LineCount() : 0;
-    for (int i = 0; i < lines; ++i) {
-        const QString shown = ExpandLine(m_buffer->LineText(i), m_tabSize, nullptr);
-        if (shown.isEmpty())
-            rows.emplace_back();
-        for (qsizetype at = 0; at < shown.size(); at += perRow)
-            rows.push_back(shown.mid(at, perRow));
-    }
-    const int pages = std::max<int>(1, static_cast<int>((rows.size() + static_cast<size_t>(perPage) - 1) / static_cast<size_t>(perPage)));
-    for (int page = 0; page < pages; ++page) {
-        if (page > 0)
-            printer.newPage();
-        p.setPen(Qt::black);
-        for (int r = 0; r < perPage; ++r) {
-            const size_t i = static_cast<size_t>(page) * static_cast<size_t>(perPage) + static_cast<size_t>(r);
-            if (i >= rows.size())
-                break;
-            p.drawText(area.left(), area.top() + r * lineHeight + fm.ascent(), rows[i]);
-        }
-        p.drawText(QRect(area.left(), area.bottom() - lineHeight, area.width(), lineHeight), Qt::AlignHCenter,
-                   FooterText(page + 1, pages));
-    }
-    p.end();
-    return pages;
-}
-
-void CTextView::OnFilePageSetup()
-{
-    QPrinter printer;
-    const CPageMargins m = CPageMargins::Load();
-    printer.setPageMargins(QMarginsF(m.left / 1000.0, m.top / 1000.0, m.right / 1000.0, m.bottom / 1000.0),
-                           QPageLayout::Inch);
-    QPageSetupDialog dlg(&printer, this);
-    if (dlg.exec() != QDialog::Accepted)
-        return;
-    const QMarginsF got = printer.pageLayout().margins(QPageLayout::Inch);
-    CPageMargins out;
-    out.left = qRound(got.left() * 1000);
-    out.right = qRound(got.right() * 1000);
-    out.top = qRound(got.top() * 1000);
-    out.bottom = qRound(got.bottom() * 1000);
-    out.Save();
-}
-
-void CTextView::OnFilePrint()
-{
-    QPrinter printer(QPrinter::HighResolution);
-    QPrintDialog dlg(&printer, this);
-    if (HasSelection())
-        dlg.setOption(QAbstractPrintDialog::PrintSelection, false);
-    if (dlg.exec() != QDialog::Accepted)
-        return;
-    if (PrintTo(printer) == 0)
-        vesper::ShowMessage("Printing failed.");
-}

@@ -5,6 +5,8 @@ find_package(Qt6 REQUIRED COMPONENTS Widgets PrintSupport)
 
 add_library(vesper_textviews STATIC
   ${CMAKE_CURRENT_LIST_DIR}/TextView.cpp ${CMAKE_CURRENT_LIST_DIR}/TextView.h
+  ${CMAKE_CURRENT_LIST_DIR}/TextViewSearch.cpp ${CMAKE_CURRENT_LIST_DIR}/TextViewPrint.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TextLine.cpp ${CMAKE_CURRENT_LIST_DIR}/TextLine.h
   ${CMAKE_CURRENT_LIST_DIR}/TextEditView.cpp ${CMAKE_CURRENT_LIST_DIR}/TextEditView.h
   ${CMAKE_CURRENT_LIST_DIR}/HtmlView.cpp ${CMAKE_CURRENT_LIST_DIR}/HtmlView.h
   ${CMAKE_CURRENT_LIST_DIR}/HtmlHighlighter.cpp ${CMAKE_CURRENT_LIST_DIR}/HtmlHighlighter.h
