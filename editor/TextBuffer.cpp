@@ -224,7 +224,9 @@ void CTextBuffer::Clear()
 
 bool CTextBuffer::LoadFile(const std::string& path, int style)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: a pipe without a writer is refused below instead of
+    // blocking the open; it changes nothing for a regular file.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
     struct stat st {};

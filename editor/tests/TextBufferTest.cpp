@@ -203,6 +203,10 @@ TEST(TextBufferLoad, FailureKeepsTheTextAndReadOnlyFilesLoadReadOnly)
     ASSERT_TRUE(b.LoadFile(dir.Write("kept\r\n"), LineEndDetect));
     EXPECT_FALSE(b.LoadFile(dir.Dir() + "/missing", LineEndDetect));
     EXPECT_FALSE(b.LoadFile(dir.Dir(), LineEndDetect)); // a folder is no file
+    const std::string pipe = dir.Dir() + "/pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_FALSE(b.LoadFile(pipe, LineEndDetect)); // at once, with no writer
+    unlink(pipe.c_str());
     EXPECT_EQ(State(b), "kept¶");
 
     const std::string locked = dir.Write("x");
