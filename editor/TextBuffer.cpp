@@ -4,6 +4,10 @@
 #include <cerrno>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -56,6 +60,27 @@ std::string JoinPieces(const std::vector<std::string_view>& pieces, std::vector<
         text.append(pieces[i]);
     }
     return text;
+}
+
+// Calls `found` with every LF of the bytes, in order. Sixteen bytes are
+// compared at once: lines are short, and a memchr call per line costs more
+// than the search itself.
+template <typename Found>
+void ForEachLineFeed(const char* data, size_t size, Found&& found)
+{
+    size_t i = 0;
+#ifdef __SSE2__
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; i + 16 <= size; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf)));
+        for (; mask; mask &= mask - 1)
+            found(data + i + static_cast<size_t>(__builtin_ctz(mask)));
+    }
+#endif
+    for (; i < size; ++i)
+        if (data[i] == '\n')
+            found(data + i);
 }
 
 int DetectLineEnd(const char* data, size_t size)
@@ -159,9 +184,15 @@ CTextBuffer::~CTextBuffer()
 
 void CTextBuffer::FreeLines()
 {
-    for (Line& l : m_lines)
-        if (l.alloc > 0)
-            delete[] l.text;
+    // Only lines changed since loading own their text (none, often: a
+    // loaded file of millions of lines is let go without visiting them).
+    for (size_t i = 0; m_ownedLines > 0 && i < m_lines.size(); ++i) {
+        if (m_lines[i].alloc > 0) {
+            delete[] m_lines[i].text;
+            --m_ownedLines;
+        }
+    }
+    m_ownedLines = 0;
     m_lines.clear();
     m_block.reset();
 }
@@ -269,17 +300,13 @@ void CTextBuffer::TakeBlock(Block block, size_t size, int style)
     if (style < LineEndCrLf || style > LineEndLf)
         style = DetectLineEnd(data, size);
 
-    // Each line end is found with memchr on its LF: a partly matched end (a
-    // CR without LF after it, an LF without the CR of "\n\r") stays text.
+    // Every LF is looked at once: a partly matched end (a CR without LF
+    // after it, an LF without the CR of "\n\r") stays text.
     FreeLines();
     m_lines.reserve(static_cast<size_t>(std::min<off_t>(static_cast<off_t>(size) / 32 + 16, 1 << 24)));
     const char* const end = data + size;
     const char* start = data;
-    const char* from = data;
-    while (from < end) {
-        const char* lf = static_cast<const char*>(std::memchr(from, '\n', static_cast<size_t>(end - from)));
-        if (!lf)
-            break;
+    ForEachLineFeed(data, size, [&](const char* lf) {
         const char* textEnd = nullptr;
         const char* next = lf + 1;
         switch (style) {
@@ -301,8 +328,7 @@ void CTextBuffer::TakeBlock(Block block, size_t size, int style)
             m_lines.push_back(Line{const_cast<char*>(start), static_cast<int32_t>(textEnd - start), 0, 0});
             start = next;
         }
-        from = next;
-    }
+    });
     m_lines.push_back(Line{const_cast<char*>(start), static_cast<int32_t>(end - start), 0, 0});
     m_block = std::move(block);
 
@@ -364,6 +390,8 @@ void CTextBuffer::SetLine(Line& l, std::string_view head, std::string_view a, st
         std::memcpy(text + head.size() + a.size(), b.data(), b.size());
     if (l.alloc > 0)
         delete[] l.text;
+    else
+        ++m_ownedLines;
     l.text = text;
     l.length = static_cast<int32_t>(length);
     l.alloc = alloc;
@@ -410,9 +438,12 @@ void CTextBuffer::DeleteRaw(ITextBufferView* view, int startLine, int startChar,
         first.flags = last.flags;
     SetLine(first, head, tail, {});
     if (endLine > startLine) {
-        for (int i = startLine + 1; i <= endLine; ++i)
-            if (m_lines[static_cast<size_t>(i)].alloc > 0)
+        for (int i = startLine + 1; i <= endLine; ++i) {
+            if (m_lines[static_cast<size_t>(i)].alloc > 0) {
                 delete[] m_lines[static_cast<size_t>(i)].text;
+                --m_ownedLines;
+            }
+        }
         m_lines.erase(m_lines.begin() + startLine + 1, m_lines.begin() + endLine + 1);
         Notify(view, UpdateLinesFrom, 0, startLine);
     } else {

@@ -203,6 +203,7 @@ private:
     int m_lineEndStyle = LineEndCrLf;
     int m_undoLimit = kUndoLimit;
     std::vector<Line> m_lines;
+    size_t m_ownedLines = 0; // lines with their own allocation
     std::vector<UndoRecord> m_undoRecords;
     bool m_groupOpen = false;
     int m_undoPos = 0;
