@@ -210,8 +210,8 @@ private slots:
         s.New(SlideShow);
         CVesperAuthorDoc* before = s.app->Document();
         QVERIFY(before);
-        // A mark on the first project (a new one may reuse its address).
-        before->m_textBuffer.LoadText("first project");
+        // A mark on the first project: a new one may reuse its address.
+        before->m_page.imageName = "first project";
         QCOMPARE(s.asked, 0); // nothing open: no question
         s.answer = answer;
         s.saveAs = saveAs.isEmpty() ? QString() : ProjectPath(saveAs);
@@ -220,7 +220,7 @@ private slots:
         QCOMPARE(s.asked, 1);
         QCOMPARE(int(CurrentKind()), replaced ? int(Banner) : int(SlideShow));
         QCOMPARE(s.kindsAsked, replaced ? 2 : 1);
-        QCOMPARE(s.app->Document()->m_textBuffer.HasText(), !replaced);
+        QCOMPARE(s.app->Document()->m_page.imageName == "first project", !replaced);
         QCOMPARE(!s.saveAs.isEmpty() && QFile::exists(s.saveAs), saved);
     }
 
