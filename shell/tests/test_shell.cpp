@@ -210,8 +210,9 @@ private slots:
         s.New(SlideShow);
         CVesperAuthorDoc* before = s.app->Document();
         QVERIFY(before);
-        // A mark on the first project: a new one may reuse its address.
-        before->m_page.imageName = "first project";
+        // A mark on the old project: a new one may well reuse its address.
+        const std::string mark = "/kept-project/";
+        before->m_browseFolder = mark;
         QCOMPARE(s.asked, 0); // nothing open: no question
         s.answer = answer;
         s.saveAs = saveAs.isEmpty() ? QString() : ProjectPath(saveAs);
@@ -220,7 +221,7 @@ private slots:
         QCOMPARE(s.asked, 1);
         QCOMPARE(int(CurrentKind()), replaced ? int(Banner) : int(SlideShow));
         QCOMPARE(s.kindsAsked, replaced ? 2 : 1);
-        QCOMPARE(s.app->Document()->m_page.imageName == "first project", !replaced);
+        QCOMPARE(s.app->Document()->m_browseFolder == mark, !replaced);
         QCOMPARE(!s.saveAs.isEmpty() && QFile::exists(s.saveAs), saved);
     }
 
