@@ -815,8 +815,6 @@ void CMainFrame::ProjectOpened(CVesperAuthorDoc& doc, const QString& title)
     m_project->ToolBar()->addAction(m_actions[ID_SHOW_MAIN_VIEW]);
     m_project->ToolBar()->addAction(m_actions[ID_SHOW_HTML_VIEW]);
     m_project->ToolBar()->addAction(m_actions[ID_CLOSE_HTML]);
-    SetCommandHandler(ID_SHOW_HTML_VIEW, [this] { ShowHtmlView(); });
-    SetCommandHandler(ID_CLOSE_HTML, [this] { CloseHtmlView(); });
     m_mdi->addSubWindow(m_project);
     m_project->showMaximized();
     m_mdi->setActiveSubWindow(m_project);
@@ -826,6 +824,8 @@ void CMainFrame::ProjectOpened(CVesperAuthorDoc& doc, const QString& title)
     m_browserDock->show();
     SelectBrowserFolder(doc.m_browseFolder);
     SetMenusForProject(true);
+    SetCommandHandler(ID_SHOW_HTML_VIEW, [this] { ShowHtmlView(); });
+    SetCommandHandler(ID_CLOSE_HTML, [this] { CloseHtmlView(); });
     UpdateCaption();
     UpdateCommandUI();
 }

@@ -148,10 +148,10 @@ private:
 
     CMdiClient* m_mdi = nullptr;
     CSplitChildFrame* m_project = nullptr;
-    QPointer<QMdiSubWindow> m_htmlFrame; // a CHtmlFrame
     QToolBar* m_bars[BarCount] = {};
     QHash<int, QAction*> m_actions;
     std::map<int, std::function<void()>> m_handlers;
+    QPointer<QMdiSubWindow> m_htmlFrame; // a CHtmlFrame
 
     QLineEdit* m_widthEdit = nullptr;
     QLineEdit* m_heightEdit = nullptr;

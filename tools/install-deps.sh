@@ -10,9 +10,10 @@ packages=(
   libjpeg62-turbo-dev libgsm1-dev libcurl4-openssl-dev
   # tests
   libgtest-dev libgmock-dev clang libclang-rt-14-dev python3 python3-pyftpdlib
-  poppler-utils  # pdftotext: the text views' printing test reads the PDF back
   # running on a display-less machine, screenshots
   xvfb xauth
+  # the text views' printing test reads its PDF back with pdftotext
+  poppler-utils
 )
 
 missing=()
