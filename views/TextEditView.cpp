@@ -249,6 +249,9 @@ void CTextEditView::contextMenuEvent(QContextMenuEvent* event)
     menu.addAction(tr("Find Pre&vious\tShift+F3"), this, &CTextView::OnEditFindPrevious)->setEnabled(HasLastSearch());
     menu.addAction(tr("R&eplace...\tCtrl+H"), this, &CTextEditView::OnEditReplace)->setEnabled(edit);
     menu.addSeparator();
+    const int line = m_caret.line;
+    menu.addAction(tr("Toggle &Bookmark\tCtrl+F2"), this, [this, line] { ToggleBookmark(line); });
+    menu.addSeparator();
     menu.addAction(tr("Page Set&up..."), this, &CTextView::OnFilePageSetup);
     menu.addAction(tr("&Print...\tCtrl+P"), this, &CTextView::OnFilePrint);
     menu.exec(event->globalPos());

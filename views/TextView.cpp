@@ -20,7 +20,7 @@ using namespace textline;
 
 namespace {
 
-constexpr int kLeftMargin = 4;       // pixels between the frame and the text
+constexpr int kLeftMargin = 14;      // pixels before the text: the bookmark marks
 constexpr int kBlinkMs = 500;
 constexpr int kMaxLineImageWidth = 8192; // longer lines are drawn directly
 const QColor kSelectionColour(173, 214, 255);
@@ -361,6 +361,14 @@ void CTextView::SetSelection(CTextPos anchor, CTextPos caret)
     CaretMoved();
 }
 
+void CTextView::ToggleBookmark(int line)
+{
+    if (!m_buffer || !m_buffer->HasText() || line < 0 || line >= m_buffer->LineCount())
+        return;
+    const bool marked = m_buffer->LineFlags(line) & CTextBuffer::kBookmarkFlag;
+    m_buffer->SetFlag(line, CTextBuffer::kBookmarkFlag, !marked, false);
+}
+
 void CTextView::SelectAll()
 {
     if (!m_buffer || !m_buffer->HasText())
@@ -590,6 +598,22 @@ void CTextView::paintEvent(QPaintEvent* event)
         }
     }
 
+    // Bookmarks: a mark in the margin (it scrolls away with the text).
+    const int hscroll = horizontalScrollBar()->value();
+    if (hscroll < kLeftMargin) {
+        p.setRenderHint(QPainter::Antialiasing);
+        for (int line = first; line <= last; ++line) {
+            if (m_buffer->LineFlags(line) & CTextBuffer::kBookmarkFlag) {
+                const int y = (line - top) * m_lineHeight;
+                const int d = std::min(m_lineHeight - 4, kLeftMargin - 5);
+                p.setPen(Qt::NoPen);
+                p.setBrush(QColor(38, 110, 200));
+                p.drawEllipse(QRectF(2 - hscroll, y + (m_lineHeight - d) / 2.0, d, d));
+            }
+        }
+        p.setRenderHint(QPainter::Antialiasing, false);
+    }
+
     if (m_caretShown && hasFocus()) {
         const QPoint c = PointOf(m_caret);
         p.fillRect(c.x(), c.y(), 2, m_lineHeight, viewport()->palette().color(QPalette::Text));
@@ -762,6 +786,18 @@ bool CTextView::HandleKey(QKeyEvent* event)
         while (first < static_cast<int>(text.size()) && (text[static_cast<size_t>(first)] == ' ' || text[static_cast<size_t>(first)] == '\t'))
             ++first;
         MoveCaret({m_caret.line, m_caret.ch == first ? 0 : first}, shift);
+        return true;
+    }
+    case Qt::Key_F2: {
+        // Ctrl+F2 marks or unmarks the caret's line; F2 and Shift+F2 go to
+        // the next and the previous mark, round the end of the text.
+        if (ctrl) {
+            ToggleBookmark(m_caret.line);
+            return true;
+        }
+        const int line = shift ? m_buffer->PrevMarkedLine(m_caret.line) : m_buffer->NextMarkedLine(m_caret.line);
+        if (line >= 0)
+            MoveCaret({line, 0}, false);
         return true;
     }
     case Qt::Key_End:

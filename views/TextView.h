@@ -88,6 +88,8 @@ public:
     CTextPos SelectionEnd() const { return std::max(m_anchor, m_caret); }
     QString SelectedText() const;
     void SelectAll();
+    // Marks or unmarks a line (the buffer's bookmark flag; the text stays).
+    void ToggleBookmark(int line);
     void EnsureVisible(CTextPos pos);
     int TopLine() const;
 

@@ -260,6 +260,27 @@ private slots:
         QCOMPARE(Draw(s.view), QStringLiteral("hello [world]¶second"));
     }
 
+    void bookmarks()
+    {
+        // In the read-only HTML view too: marks are no change of the text.
+        HtmlProject p;
+        CHtmlView view(p.doc);
+        view.SetCaretPos({2, 3});
+        QTest::keyClick(&view, Qt::Key_F2, Qt::ControlModifier);
+        view.SetCaretPos({5, 0});
+        QTest::keyClick(&view, Qt::Key_F2, Qt::ControlModifier);
+        QVERIFY(p.doc.m_textBuffer.LineFlags(2) & CTextBuffer::kBookmarkFlag);
+        QTest::keyClick(&view, Qt::Key_F2); // round the end to the first mark
+        QCOMPARE(view.CaretPos(), (CTextPos{2, 0}));
+        QTest::keyClick(&view, Qt::Key_F2);
+        QCOMPARE(view.CaretPos(), (CTextPos{5, 0}));
+        QTest::keyClick(&view, Qt::Key_F2, Qt::ShiftModifier);
+        QCOMPARE(view.CaretPos(), (CTextPos{2, 0}));
+        QTest::keyClick(&view, Qt::Key_F2, Qt::ControlModifier); // unmarks line 2
+        QCOMPARE(p.doc.m_textBuffer.FindFlag(CTextBuffer::kBookmarkFlag), 5);
+        QVERIFY(!p.doc.m_textBuffer.IsModified());
+    }
+
     // ---- editing and undo -------------------------------------------------
 
     void editingWithUndo_data()
