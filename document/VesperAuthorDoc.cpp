@@ -641,8 +641,7 @@ bool CVesperAuthorDoc::OnNewDocument(int kind)
     m_playAudio = (kind >= SlideShow && kind <= Motion) ? 1 : 0;
     m_page = CPageOptions();
     m_page.SetTimeCycle(0);
-    m_htmlText.clear();
-    m_htmlReadOnly = true;
+    m_textBuffer.Clear();
     ReadSettings();
     std::string lastPath = ReadLastPathSetting();
     if (!lastPath.empty())
@@ -659,8 +658,7 @@ void CVesperAuthorDoc::FinishOpening()
 {
     SetCurrentKind(static_cast<AppletKind>(m_kind));
     ReadSettings();
-    m_htmlText.clear();
-    m_htmlReadOnly = true;
+    m_textBuffer.Clear();
     if (const KindInfo* info = GetKindInfo(m_kind)) {
         m_className = info->className;
         m_archive = info->archive;

@@ -10,6 +10,7 @@
 // size, image name, time/cycle field and colour pickers) is held here as
 // values; widgets bind to them and every rule reads these values.
 
+#include "editor/TextBuffer.h"
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -216,8 +217,7 @@ public:
     int32_t m_maxTime = 60;
     int32_t m_mode = 0;          // 0 composition, 1 selection, 2 edit
     int32_t m_viewState = 0;
-    std::string m_htmlText;      // source shown in the HTML view
-    bool m_htmlReadOnly = true;
+    CTextBuffer m_textBuffer;    // the fragment the HTML view shows, always read-only
     CEditorFont m_editorFont;
     std::string m_browseFolder;  // folder of the file browser, saved with the project
     int32_t m_kind = NoKind;     // AppletKind

@@ -395,11 +395,14 @@ bool RefreshHtmlText(CVesperAuthorDoc& doc)
     }
     if (!GetKindInfo(doc.m_kind))
         return false;
-    // The view shows what a text-mode read of the file gives: the fragment
-    // with "\n" line ends.
-    doc.m_htmlText = FragmentOfKind(doc);
-    doc.m_htmlReadOnly = true;
-    return WriteFragment(doc.m_htmlText, doc.m_kind);
+    // The view shows the file as written (CR LF line ends); when it cannot
+    // be written, the fragment itself, so the view is never stale.
+    const std::string text = FragmentOfKind(doc);
+    const bool written = WriteFragment(text, doc.m_kind);
+    if (!written || !doc.m_textBuffer.LoadFile(ProgramDir() + GetKindInfo(doc.m_kind)->tempFile, LineEndDetect))
+        doc.m_textBuffer.LoadText(ToCrLf(text), LineEndDetect);
+    doc.m_textBuffer.SetReadOnly(true);
+    return written;
 }
 
 } // namespace vesper

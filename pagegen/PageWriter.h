@@ -52,8 +52,9 @@ bool CanWritePage(const CVesperAuthorDoc& doc);
 
 // "Show Html View" and the jobs: unless CanWritePage, shows "You have no
 // file selected." and returns false. Otherwise runs the writer of the kind,
-// puts the fragment into doc.m_htmlText and makes it read-only. False when
-// the temporary file could not be written (m_htmlText is refreshed anyway).
+// loads the fragment file into doc.m_textBuffer and makes it read-only. False
+// when the temporary file could not be written (the buffer gets the fragment
+// anyway).
 bool RefreshHtmlText(CVesperAuthorDoc& doc);
 
 // '"' -> "&quot;", '<' -> "&lt;", '>' -> "&gt;"; everything else as it is.

@@ -7,6 +7,8 @@
 #include "document/VesperAuthorDoc.h"
 #include "shell/AuthorApp.h"
 #include "shell/SplitChildFrame.h"
+#include "pagegen/PageWriter.h"
+#include "views/HtmlView.h"
 #include "ui/ViewTabStrip.h"
 #include "ui/ColourPicker.h"
 #include "ui/Resources.h"
@@ -659,6 +661,57 @@ void CMainFrame::ShowMainView()
     UpdateCommandUI();
 }
 
+CHtmlFrame* CMainFrame::HtmlFrame() const
+{
+    return static_cast<CHtmlFrame*>(m_htmlFrame.data());
+}
+
+bool CMainFrame::ShowHtmlView()
+{
+    CVesperAuthorDoc* doc = m_app.Document();
+    if (!doc)
+        return false;
+    if (!vesper::CanWritePage(*doc)) {
+        vesper::RefreshHtmlText(*doc); // says "You have no file selected."
+        return false;
+    }
+    vesper::RefreshHtmlText(*doc); // the buffer holds the fragment even when the file failed
+    if (!m_htmlFrame) {
+        auto* frame = new CHtmlFrame(*doc);
+        frame->setWindowIcon(VesperIcon(QStringLiteral("vesper")));
+        for (int id : {int(ID_SHOW_MAIN_VIEW), int(ID_SHOW_HTML_VIEW), int(ID_CLOSE_HTML)})
+            frame->ToolBar()->addAction(m_actions[id]);
+        m_mdi->addSubWindow(frame);
+        m_htmlFrame = frame;
+    }
+    CHtmlFrame* frame = HtmlFrame();
+    frame->showMaximized();
+    m_mdi->setActiveSubWindow(frame);
+    frame->View()->setFocus(Qt::OtherFocusReason);
+    const int tab = ViewTabRegistry::Instance().IndexOf(frame->View());
+    if (tab >= 0 && m_tabStrip->currentIndex() != tab) {
+        const QSignalBlocker block(m_tabStrip);
+        m_tabStrip->setCurrentIndex(tab);
+    }
+    doc->m_mainViewShown = 0;
+    doc->m_htmlViewShown = 1;
+    UpdateCommandUI();
+    return true;
+}
+
+void CMainFrame::CloseHtmlView()
+{
+    if (!m_htmlFrame)
+        return;
+    QMdiSubWindow* frame = m_htmlFrame;
+    m_htmlFrame = nullptr;
+    m_mdi->removeSubWindow(frame);
+    delete frame;
+    if (m_project)
+        m_project->showMaximized(); // the project window fills the area again
+    ShowMainView();
+}
+
 void CMainFrame::OnTabSelected(int index)
 {
     QWidget* view = ViewTabRegistry::Instance().View(index);
@@ -782,6 +835,8 @@ void CMainFrame::ProjectOpened(CVesperAuthorDoc& doc, const QString& title)
     m_browserDock->show();
     SelectBrowserFolder(doc.m_browseFolder);
     SetMenusForProject(true);
+    SetCommandHandler(ID_SHOW_HTML_VIEW, [this] { ShowHtmlView(); });
+    SetCommandHandler(ID_CLOSE_HTML, [this] { CloseHtmlView(); });
     UpdateCaption();
     UpdateCommandUI();
 }
@@ -797,6 +852,9 @@ void CMainFrame::ProjectClosed()
 {
     if (m_doc && m_listener)
         m_doc->RemoveListener(m_listener);
+    CloseHtmlView(); // its view shows the closing document's buffer
+    SetCommandHandler(ID_SHOW_HTML_VIEW, nullptr);
+    SetCommandHandler(ID_CLOSE_HTML, nullptr);
     m_doc = nullptr;
     m_listener = 0;
     m_thumbView = nullptr;

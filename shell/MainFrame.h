@@ -16,6 +16,7 @@
 
 class CAuthorApp;
 class CColourPicker;
+class CHtmlFrame;
 class CSplitChildFrame;
 class CThumbnailView;
 class CVesperAuthorView;
@@ -116,6 +117,11 @@ public:
 
     void OnTabSelected(int index);
     void ShowMainView();
+    // Show Html View: writes the kind's fragment and shows it in the HTML
+    // view's window (made on first use). Close: closes that window.
+    bool ShowHtmlView();
+    void CloseHtmlView();
+    CHtmlFrame* HtmlFrame() const;
 
     // The project window's views (null with no project open).
     CThumbnailView* ThumbnailView() const { return m_thumbView; }
@@ -157,6 +163,7 @@ private:
     QToolBar* m_bars[BarCount] = {};
     QHash<int, QAction*> m_actions;
     std::map<int, std::function<void()>> m_handlers;
+    QPointer<QMdiSubWindow> m_htmlFrame; // a CHtmlFrame
 
     QLineEdit* m_widthEdit = nullptr;
     QLineEdit* m_heightEdit = nullptr;

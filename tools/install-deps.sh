@@ -18,6 +18,8 @@ packages=(
   pulseaudio pulseaudio-utils
   # running on a display-less machine, screenshots
   xvfb xauth
+  # the text views' printing test reads its PDF back with pdftotext
+  poppler-utils
 )
 
 # npm comes with some builds of nodejs (NodeSource's conflicts with Debian's npm).

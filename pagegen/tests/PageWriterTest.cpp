@@ -566,14 +566,14 @@ TEST_F(WriterTest, AudioTickedAndUntickedEntries)
 TEST_F(WriterTest, RefreshNeedsEntriesAndForAPanoramaAPicture)
 {
     auto empty = MakeDoc(SlideShow);
-    empty->m_htmlText = "old";
+    empty->m_textBuffer.LoadText("old");
     EXPECT_FALSE(RefreshHtmlText(*empty));
     auto sounds = MakeDoc(Panorama);
     AddEntry(*sounds, "a.wav");
     EXPECT_FALSE(RefreshHtmlText(*sounds));
     EXPECT_EQ(m_prompt.messages,
               (std::vector<std::string>{"You have no file selected.", "You have no file selected."}));
-    EXPECT_EQ(empty->m_htmlText, "old");
+    EXPECT_EQ(empty->m_textBuffer.GetText(), "old");
     EXPECT_FALSE(FileExists(m_dir + "showwindow.tmp"));
     EXPECT_FALSE(FileExists(m_dir + "panorama.tmp"));
 }
@@ -584,11 +584,11 @@ TEST_F(WriterTest, RefreshWritesTheFragmentAndShowsItReadOnly)
         SCOPED_TRACE(kind);
         auto doc = MakeDoc(kind);
         AddEntry(*doc, "a.jpg", 2, "text", "x.html");
-        doc->m_htmlReadOnly = false;
         ASSERT_TRUE(RefreshHtmlText(*doc));
-        EXPECT_TRUE(doc->m_htmlReadOnly);
-        EXPECT_EQ(doc->m_htmlText, FragmentOfKind(*doc));
-        EXPECT_EQ(ReadBytes(GetKindInfo(kind)->tempFile), ToCrLf(doc->m_htmlText));
+        EXPECT_TRUE(doc->m_textBuffer.IsReadOnly());
+        EXPECT_EQ(doc->m_textBuffer.GetLineEndStyle(), LineEndCrLf);
+        EXPECT_EQ(doc->m_textBuffer.GetText("\n"), FragmentOfKind(*doc));
+        EXPECT_EQ(ReadBytes(GetKindInfo(kind)->tempFile), doc->m_textBuffer.GetText("\r\n"));
     }
     EXPECT_TRUE(m_prompt.messages.empty());
 }
@@ -600,7 +600,8 @@ TEST_F(WriterTest, UnwritableTemporaryFileIsReportedToTheCaller)
     std::filesystem::create_directory(m_dir + "motion.tmp"); // blocks the file
     EXPECT_FALSE(WriteMotionPage(*doc));
     EXPECT_FALSE(RefreshHtmlText(*doc));
-    EXPECT_FALSE(doc->m_htmlText.empty());
+    EXPECT_EQ(doc->m_textBuffer.GetText("\n"), FragmentOfKind(*doc));
+    EXPECT_TRUE(doc->m_textBuffer.IsReadOnly());
     EXPECT_TRUE(m_prompt.messages.empty());
 
     auto none = MakeDoc(SlideShow);

@@ -539,7 +539,7 @@ TEST_F(JobTest, UploadShowsEveryStepInOrder)
     };
     EXPECT_EQ(prompt.events, expected);
     // The page the HTML view shows is the fragment that went up.
-    EXPECT_NE(program.Read("slideshow.html").find(ToCrLf(doc->m_htmlText)), std::string::npos);
+    EXPECT_NE(program.Read("slideshow.html").find(doc->m_textBuffer.GetText("\r\n")), std::string::npos);
 }
 
 struct FailureCase {
