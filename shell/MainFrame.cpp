@@ -964,6 +964,11 @@ void CMainFrame::closeEvent(QCloseEvent* e)
 
 void CMainFrame::PrintActiveView(QPrinter& printer)
 {
+    // The HTML view prints its text when its window is the active one.
+    if (CHtmlFrame* html = HtmlFrame(); html && m_mdi->activeSubWindow() == html && html->View()) {
+        html->View()->PrintTo(printer);
+        return;
+    }
     QWidget* focus = QApplication::focusWidget();
     if (m_thumbView && focus && (focus == m_thumbView || m_thumbView->isAncestorOf(focus))) {
         // The strip as it stands, scaled down to the page width when wider.
