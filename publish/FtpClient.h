@@ -1,7 +1,14 @@
 #pragma once
 // The program's own minimal FTP client (RFC 959 subset): log on, run single
-// commands, upload files in image type over active-mode data connections
-// (one per file), test for a server file with RNFR, make server folders.
+// commands, upload files in image type over data connections (one per
+// file), test for a server file with RNFR, make server folders.
+//
+// Options a server's settings may ask for: passive mode (EPSV, then PASV;
+// else active mode with PORT, or EPRT over IPv6) and FTPS (RFC 4217),
+// explicit (AUTH TLS after the greeting) or implicit (TLS from the first
+// byte), with the control and every data connection encrypted. The client
+// never falls back to clear text, and after a certificate it does not trust
+// it sends nothing more.
 //
 // Every call blocks its caller. While it waits, the client calls the pump
 // callback (the GUI keeps its windows painting with it; the CLI sets none).
@@ -14,10 +21,21 @@
 #include <string>
 
 #include "publish/FtpReply.h"
+#include "publish/TlsStream.h"
+
+#include <memory>
 
 namespace vesper {
 class IUserPrompt;
-}
+
+enum class FtpTls { None, Explicit, Implicit };
+
+struct FtpOptions {
+    bool passive = false;
+    FtpTls tls = FtpTls::None;
+    std::string pinnedSha256; // lower-case hex; replaces chain and name checks
+};
+} // namespace vesper
 
 class CFtpClient {
 public:
@@ -33,6 +51,13 @@ public:
     static constexpr const char* kFileError = "File error";
     static constexpr const char* kNetworkError = "Network error";
 
+    // Messages for the user when the connection is refused for its security
+    // (left in m_securityFailure, with more lines after the first).
+    static constexpr const char* kAuthRefused =
+        "The server does not offer encrypted connections (AUTH TLS was refused).";
+    static constexpr const char* kCertNotTrusted = "The server's certificate is not trusted.";
+    static constexpr const char* kTlsFailed = "The encrypted connection could not be set up.";
+
     static constexpr int kNetworkTimeoutMs = 60 * 1000; // without any progress
     static constexpr size_t kBlockSize = 4096;          // upload block, bytes
 
@@ -46,6 +71,9 @@ public:
     // Process-wide pump the GUI installs once: called repeatedly while a
     // client waits. An empty function removes it.
     static void SetPumpCallback(PumpCallback pump);
+
+    // Passive mode and encryption for the next Connect/LogOn.
+    void SetOptions(const vesper::FtpOptions& options) { m_options = options; }
 
     bool LogOn(const std::string& host, int port, const std::string& user,
                const std::string& password, const std::string& account);
@@ -79,17 +107,38 @@ public:
     int m_progressLow = 0;
     int m_progressHigh = 100;
     int m_replyClass = 0; // first digit of the last non-empty reply line
+    // Set when the log-on failed for the connection's security: the message
+    // to show instead of a plain log-on failure ("" otherwise).
+    std::string m_securityFailure;
+    // SHA-256 (lower-case hex) of the certificate the server presented,
+    // trusted or not ("" before a TLS handshake).
+    std::string m_peerCertSha256;
 
 private:
     enum class Wait { Ready, TimedOut, Cancelled, Failed };
-    Wait WaitFor(int fd, short events);
-    bool SendAll(int fd, const char* data, size_t size);
+    // A socket, with TLS over it once StartTls has run.
+    struct Link {
+        int fd = -1;
+        vesper::CTlsStream tls;
+        ~Link() { Close(); }
+        void Close();
+    };
+    Wait WaitFor(int fd, short events, int timeoutMs = -1);
+    Wait SendAll(Link& link, const char* data, size_t size, int flags = 0);
+    Wait Receive(Link& link, char* data, size_t size, size_t& got);
+    bool StartTls(Link& link, bool control);
+    bool FailSecurity(const std::string& message);
+    void FinishData(Link& data);
     void SetState(State state);
-    bool OpenDataListener(int& listener, std::string& portArgument);
+    bool OpenPassiveData(int& data);
+    bool OpenDataListener(int& listener, std::string& command);
     bool AcceptData(int listener, int& data);
-    int SendFileData(int data, std::FILE* file, long long length);
+    int SendFileData(Link& data, std::FILE* file, long long length);
 
-    int m_control = -1;            // control socket, non-blocking
+    Link m_control; // control connection, non-blocking
+    vesper::FtpOptions m_options;
+    std::string m_host; // as given to Connect: what the certificate must name
+    std::unique_ptr<vesper::CTlsContext> m_tlsContext;
     vesper::CReplyLineBuffer m_in; // received control bytes, split into lines
     State m_state = State::NotConnected;
     int m_timeoutMs = kNetworkTimeoutMs;

@@ -32,13 +32,39 @@ std::string RootMissing(const std::string& root)
 
 std::string DirMissing(const std::string& dir) { return dir + " does not exist." + kNotFinished; }
 
-// The FTP host and port: "FtpHost" and "FtpPort" of the server's section
-// when given, else the host of the document's server address and port 21.
-void ServerAddress(const CVesperAuthorDoc& doc, std::string& host, int& port)
+// Where and how to connect: "FtpHost" and "FtpPort" of the server's section
+// when given, else the host of the document's server address and port 21;
+// passive mode and encryption from the same section.
+struct ServerConnection {
+    std::string host;
+    int port = kDefaultFtpPort;
+    FtpOptions options;
+    std::string error; // a stored value the program does not know
+};
+
+ServerConnection ServerConnectionOf(const CVesperAuthorDoc& doc)
 {
     const ServerValues stored = ReadServerValues(doc.m_group, doc.m_server);
-    host = stored.ftpHostKey.empty() ? FtpHostFromUrl(doc.m_serverUrl) : stored.ftpHostKey;
-    port = stored.ftpPort;
+    ServerConnection c;
+    c.host = stored.ftpHostKey.empty() ? FtpHostFromUrl(doc.m_serverUrl) : stored.ftpHostKey;
+    c.port = stored.ftpPort;
+    FtpOptionsOf(stored, c.options, c.error);
+    return c;
+}
+
+// Connects and logs on; false with the message to show.
+bool LogOnToServer(CFtpClient& ftp, const CVesperAuthorDoc& doc, std::string& message)
+{
+    const ServerConnection c = ServerConnectionOf(doc);
+    if (!c.error.empty()) {
+        message = c.error;
+        return false;
+    }
+    ftp.SetOptions(c.options);
+    if (ftp.LogOn(c.host, c.port, doc.m_userId, doc.m_password, ""))
+        return true;
+    message = ftp.m_securityFailure.empty() ? kLoginFailed : ftp.m_securityFailure;
+    return false;
 }
 
 std::string ServerDir(const std::string& root, const std::string& dir) { return "/" + root + "/" + dir; }
@@ -179,11 +205,9 @@ bool CUpload::Run(bool browse)
 
     if (m_doc.m_userId.empty() || m_doc.m_password.empty())
         return Fail(kNoLogin);
-    std::string host;
-    int port = kDefaultFtpPort;
-    ServerAddress(m_doc, host, port);
-    if (!m_ftp.LogOn(host, port, m_doc.m_userId, m_doc.m_password, ""))
-        return Fail(kLoginFailed);
+    std::string refused;
+    if (!LogOnToServer(m_ftp, m_doc, refused))
+        return Fail(refused);
     if (!m_ftp.Execute("CWD /" + m_root))
         return Fail(RootMissing(m_root));
 
@@ -313,13 +337,11 @@ bool CPublishJob::CheckExistingFiles()
     if (m_doc.m_userId.empty() || m_doc.m_password.empty())
         return refuse(kNoLogin);
 
-    std::string host;
-    int port = kDefaultFtpPort;
-    ServerAddress(m_doc, host, port);
     CFtpClient ftp;
     ftp.SetTimeout(timeoutMs);
-    if (!ftp.LogOn(host, port, m_doc.m_userId, m_doc.m_password, ""))
-        return refuse(kLoginFailed);
+    std::string refused;
+    if (!LogOnToServer(ftp, m_doc, refused))
+        return refuse(refused);
     const std::string root = RootDirFromPath(m_doc.m_rootPath);
     if (!ftp.Execute("CWD /" + root)) {
         ShowMessage(RootMissing(root));

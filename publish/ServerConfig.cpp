@@ -20,6 +20,16 @@ constexpr const char* kGroupsKey = "Groups";
 constexpr const char* kGroupsSection = "Groups";
 constexpr unsigned kCategoryMode = 0600; // it holds passwords
 constexpr const char* kIntroPage = "intro.html";
+constexpr const char* kPassiveKey = "FtpPassive";
+constexpr const char* kTlsKey = "FtpTls";
+constexpr const char* kCertKey = "FtpCertSha256";
+
+std::string UnknownValue(const ServerValues& v, const char* key, const std::string& value,
+                         const char* known)
+{
+    return "The server setting " + std::string(key) + " = " + value + " in section [" + v.section +
+           "] of Category.ini is not a value the program knows (" + known + ").";
+}
 
 std::string IniValue(const CIniFile& ini, const std::string& section, const std::string& key)
 {
@@ -100,6 +110,10 @@ ServerValues ReadServerValues(const std::string& group, const std::string& serve
     v.userId = IniValue(category, section, "Userid");
     v.password = UnscramblePassword(IniValue(category, section, "Passwd"));
     v.ftpHostKey = IniValue(category, section, "FtpHost");
+    v.ftpPassiveKey = IniValue(category, section, kPassiveKey);
+    v.ftpTlsKey = IniValue(category, section, kTlsKey);
+    v.ftpCertKey = IniValue(category, section, kCertKey);
+    v.section = section;
     int port = kDefaultFtpPort;
     if (category.GetInt(section, "FtpPort", port) && port > 0 && port <= 65535)
         v.ftpPort = port;
@@ -116,7 +130,45 @@ bool StoreServerValues(const std::string& group, const std::string& server,
     category.WriteString(section, "RootPath", values.rootPath);
     category.WriteString(section, "Userid", values.userId);
     category.WriteString(section, "Passwd", ScramblePassword(values.password));
+    // Absent keys mean the original behaviour: they are only written once
+    // they have a value.
+    const std::pair<const char*, const std::string*> keys[] = {
+        {kPassiveKey, &values.ftpPassiveKey}, {kTlsKey, &values.ftpTlsKey}, {kCertKey, &values.ftpCertKey}};
+    for (const auto& [key, value] : keys) {
+        std::string stored;
+        if (!value->empty() || category.GetString(section, key, stored))
+            category.WriteString(section, key, *value);
+    }
     return category.Save(CategoryIniPath(), kCategoryMode);
+}
+
+bool FtpOptionsOf(const ServerValues& values, FtpOptions& options, std::string& error)
+{
+    options = FtpOptions();
+    if (values.ftpPassiveKey == "1")
+        options.passive = true;
+    else if (!values.ftpPassiveKey.empty() && values.ftpPassiveKey != "0") {
+        error = UnknownValue(values, kPassiveKey, values.ftpPassiveKey, "1 or 0");
+        return false;
+    }
+    const std::string tls = ToLowerAscii(values.ftpTlsKey);
+    if (tls == "explicit")
+        options.tls = FtpTls::Explicit;
+    else if (tls == "implicit")
+        options.tls = FtpTls::Implicit;
+    else if (!tls.empty() && tls != "none") {
+        error = UnknownValue(values, kTlsKey, values.ftpTlsKey, "none, explicit or implicit");
+        return false;
+    }
+    if (!values.ftpCertKey.empty()) {
+        options.pinnedSha256 = NormalizeSha256(values.ftpCertKey);
+        if (options.pinnedSha256.empty()) {
+            error = UnknownValue(values, kCertKey, values.ftpCertKey,
+                                 "the certificate's SHA-256 as 64 hex digits");
+            return false;
+        }
+    }
+    return true;
 }
 
 // ---- the checks ------------------------------------------------------------
@@ -145,9 +197,21 @@ CheckOutcome ConfirmConnection(const ServerValues& values)
     if (root.empty())
         return {"Root Path does not exist. Fill in the Root Path.", ServerField::RootPath};
 
+    FtpOptions options;
+    std::string settingsError;
+    if (!FtpOptionsOf(values, options, settingsError))
+        return {settingsError, ServerField::None};
+
     CFtpClient ftp;
-    if (!ftp.LogOn(host, values.ftpPort, values.userId, values.password, ""))
-        return {"Server login failure.", ServerField::UserId};
+    ftp.SetOptions(options);
+    if (!ftp.LogOn(host, values.ftpPort, values.userId, values.password, "")) {
+        if (ftp.m_securityFailure.empty())
+            return {"Server login failure.", ServerField::UserId};
+        CheckOutcome refused{ftp.m_securityFailure, ServerField::None};
+        if (ftp.m_securityFailure.rfind(CFtpClient::kCertNotTrusted, 0) == 0)
+            refused.untrustedCertSha256 = ftp.m_peerCertSha256;
+        return refused;
+    }
 
     // Every ending from here on logs off first.
     auto finish = [&ftp](std::string message, ServerField focus) {
@@ -241,6 +305,10 @@ ServerValues CServerInfoModel::DisplayedValues() const
     v.password = m_password;
     v.ftpHostKey = m_ftpHostKey;
     v.ftpPort = m_ftpPort;
+    v.ftpPassiveKey = m_ftpPassive;
+    v.ftpTlsKey = m_ftpTls;
+    v.ftpCertKey = m_ftpCertSha256;
+    v.section = m_section;
     return v;
 }
 
@@ -263,6 +331,10 @@ void CServerInfoModel::ShowItem(int item)
     m_password = v.password;
     m_ftpHostKey = v.ftpHostKey;
     m_ftpPort = v.ftpPort;
+    m_ftpPassive = v.ftpPassiveKey;
+    m_ftpTls = v.ftpTlsKey;
+    m_ftpCertSha256 = v.ftpCertKey;
+    m_section = v.section;
 }
 
 void CServerInfoModel::Select(int item)
@@ -291,6 +363,9 @@ void CServerInfoModel::AddServer(const std::string& name)
         return;
     int group = IsServer(m_selected) ? Parent(m_selected) : m_selected;
     Select(Insert(name, group));
+    // Passive mode works behind routers and firewalls: new servers use it.
+    if (m_ftpPassive.empty())
+        m_ftpPassive = "1";
 }
 
 void CServerInfoModel::Delete()
@@ -339,6 +414,16 @@ ServerField CServerInfoModel::Confirm()
     UserPrompt().BeginWait();
     CheckOutcome outcome = ConfirmConnection(DisplayedValues());
     UserPrompt().EndWait();
+    if (!outcome.untrustedCertSha256.empty()) {
+        if (ShowMessage(outcome.message + "\n\nDo you want to trust this certificate?", PromptButtons::YesNo,
+                        PromptIcon::Question) != PromptAnswer::Yes)
+            return outcome.focus;
+        m_ftpCertSha256 = ColonHex(outcome.untrustedCertSha256);
+        StoreDisplayed();
+        UserPrompt().BeginWait();
+        outcome = ConfirmConnection(DisplayedValues());
+        UserPrompt().EndWait();
+    }
     ShowMessage(outcome.message);
     return outcome.focus;
 }

@@ -31,6 +31,9 @@ using Tree = std::map<std::string, std::string>; // relative path -> bytes
 namespace {
 
 constexpr const char* kNotFinished = "\nThe publish task will not be finished successfully.";
+// SHA-256 of tls/self-signed.pem's certificate, as certificate viewers show it.
+constexpr const char* kSelfSignedSha256 =
+    "17:37:4B:9B:C4:06:53:49:28:BF:5A:53:53:8B:84:1D:8C:38:4D:46:BD:91:FD:FE:19:7D:8A:16:76:F9:9B:46";
 constexpr const char* kPreviewNotFinished = "\nThe preview task will not be finished successfully.";
 
 // Everything the job shows, as one ordered list of events.
@@ -188,7 +191,8 @@ public:
     {
         program.Write("Category.ini", "[Home-Main]\nServerURL = www.example.com/~bob/\nRootPath = " + root +
                                           "\nUserid = " + user + "\nPasswd = " + ScramblePassword(password) +
-                                          "\nFtpHost = 127.0.0.1\nFtpPort = " + std::to_string(port) + "\n");
+                                          "\nFtpHost = 127.0.0.1\nFtpPort = " + std::to_string(port) + "\n" +
+                                          connectionKeys);
     }
 
     // Starts the server and points "Category.ini" at it.
@@ -196,7 +200,9 @@ public:
     {
         if (PyftpdPython().empty())
             return false;
-        if (!server.Start(PyftpdPython(), TestScript("pyftpd_server.py"), {site.Path()}))
+        V args = {site.Path()};
+        args.insert(args.end(), serverArgs.begin(), serverArgs.end());
+        if (!server.Start(PyftpdPython(), TestScript("pyftpd_server.py"), args))
             return false;
         WriteCategory(server.Port());
         return true;
@@ -270,6 +276,8 @@ public:
 
     ScratchFolder program, media, temp, site;
     ChildServer server;
+    V serverArgs;               // pyftpd_server.py options
+    std::string connectionKeys; // more lines of the server's section
     EventPrompt prompt;
     ScopedUserPrompt scope{prompt};
 };
@@ -381,43 +389,61 @@ std::vector<KindCase> JobKinds::Cases()
 TEST_F(JobKinds, PublishesEveryKindToARealServer)
 {
     REQUIRE_SERVER();
-    for (const KindCase& c : Cases()) {
-        SCOPED_TRACE(c.name);
-        ASSERT_TRUE(FreshServer());
-        prompt.events.clear();
-        prompt.messages.clear();
-        prompt.openedUrls.clear();
-        auto doc = NewProject(c.kind);
-        Build(c, *doc);
+    // The same files whatever carries them: plain FTP in active mode, and
+    // explicit FTPS in passive mode to a server that refuses active mode.
+    struct Mode {
+        const char* name;
+        V serverArgs;
+        std::string keys;
+    };
+    std::vector<Mode> modes = {{"plain, active", {}, ""}};
+    if (PyftpdHasTls())
+        modes.push_back({"explicit FTPS, passive",
+                         {"--no-active", "--tls", "explicit", TestCertificate("self-signed.pem")},
+                         "FtpPassive = 1\nFtpTls = explicit\nFtpCertSha256 = " + std::string(kSelfSignedSha256) +
+                             "\n"});
+    for (const Mode& mode : modes) {
+        for (const KindCase& c : Cases()) {
+            SCOPED_TRACE(mode.name);
+            SCOPED_TRACE(c.name);
+            serverArgs = mode.serverArgs;
+            connectionKeys = mode.keys;
+            ASSERT_TRUE(FreshServer());
+            prompt.events.clear();
+            prompt.messages.clear();
+            prompt.openedUrls.clear();
+            auto doc = NewProject(c.kind);
+            Build(c, *doc);
 
-        ASSERT_TRUE(Publish(*doc));
-        EXPECT_EQ(prompt.Messages(), V{});
+            ASSERT_TRUE(Publish(*doc));
+            EXPECT_EQ(prompt.Messages(), V{});
 
-        const Tree tree = ReadTree(site.Path() + "site");
-        V names;
-        for (const auto& [name, from] : c.expected)
-            names.push_back(name);
-        EXPECT_EQ(Keys(tree), names);
-        for (const auto& [name, from] : c.expected) {
-            SCOPED_TRACE(name);
-            const std::string source = from.substr(from.find(':') + 1);
-            const std::string& got = tree.count(name) ? tree.at(name) : std::string();
-            if (from == "page") {
-                EXPECT_EQ(got, program.Read(doc->m_htmlName));
-                EXPECT_EQ(got.rfind(PageHead(c.kind), 0), 0u);
-            } else if (from.rfind("archive:", 0) == 0) {
-                EXPECT_EQ(got, Archive(source));
-            } else if (from.rfind("media:", 0) == 0) {
-                EXPECT_EQ(got, Media(source));
-            } else { // converted beside its source, and that is what went up
-                const std::string gsm = source.substr(0, source.size() - 3) + "gsm";
-                EXPECT_EQ(got, Media(gsm));
-                EXPECT_TRUE(LooksLikeGsm(got)) << got.size() << " bytes";
+            const Tree tree = ReadTree(site.Path() + "site");
+            V names;
+            for (const auto& [name, from] : c.expected)
+                names.push_back(name);
+            EXPECT_EQ(Keys(tree), names);
+            for (const auto& [name, from] : c.expected) {
+                SCOPED_TRACE(name);
+                const std::string source = from.substr(from.find(':') + 1);
+                const std::string& got = tree.count(name) ? tree.at(name) : std::string();
+                if (from == "page") {
+                    EXPECT_EQ(got, program.Read(doc->m_htmlName));
+                    EXPECT_EQ(got.rfind(PageHead(c.kind), 0), 0u);
+                } else if (from.rfind("archive:", 0) == 0) {
+                    EXPECT_EQ(got, Archive(source));
+                } else if (from.rfind("media:", 0) == 0) {
+                    EXPECT_EQ(got, Media(source));
+                } else { // converted beside its source, and that is what went up
+                    const std::string gsm = source.substr(0, source.size() - 3) + "gsm";
+                    EXPECT_EQ(got, Media(gsm));
+                    EXPECT_TRUE(LooksLikeGsm(got)) << got.size() << " bytes";
+                }
             }
+            EXPECT_TRUE(prompt.Has("status:Publish Complete. Disconnecting Server."));
+            EXPECT_EQ(prompt.openedUrls,
+                      V{"http://www.example.com/~bob/" + doc->GetHtmlDir() + "/" + doc->m_htmlName});
         }
-        EXPECT_TRUE(prompt.Has("status:Publish Complete. Disconnecting Server."));
-        EXPECT_EQ(prompt.openedUrls,
-                  V{"http://www.example.com/~bob/" + doc->GetHtmlDir() + "/" + doc->m_htmlName});
     }
 }
 
@@ -645,6 +671,52 @@ TEST_F(JobTest, EveryFailureShowsItsMessageAndEndsTheJob)
         EXPECT_EQ(prompt.statusTexts.back(), "");
         EXPECT_FALSE(fs::exists(site.Path() + "site/panorama/escape.jpg"));
     }
+}
+
+TEST_F(JobTest, ConnectionSettingsAndUntrustedServersStopTheJob)
+{
+    if (!PyftpdHasTls())
+        GTEST_SKIP() << "python3-pyftpdlib or python3-openssl is not installed";
+    setenv("SSL_CERT_FILE", TestCertificate("authority.pem").c_str(), 1);
+    setenv("SSL_CERT_DIR", temp.Path().c_str(), 1);
+    const V tlsServer = {"--tls", "explicit", TestCertificate("self-signed.pem")};
+    const std::string unknown = "The server setting ";
+    const std::string known = " in section [Home-Main] of Category.ini is not a value the program knows (";
+    struct Row {
+        const char* name;
+        V serverArgs;
+        std::string keys;
+        std::string message;
+    } rows[] = {
+        {"FtpTls misspelt", {}, "FtpTls = explict\n",
+         unknown + "FtpTls = explict" + known + "none, explicit or implicit)."},
+        {"FtpPassive not 0 or 1", {}, "FtpPassive = yes\n", unknown + "FtpPassive = yes" + known + "1 or 0)."},
+        {"pin too short", tlsServer, "FtpTls = explicit\nFtpCertSha256 = 17:37:4B\n",
+         unknown + "FtpCertSha256 = 17:37:4B" + known + "the certificate's SHA-256 as 64 hex digits)."},
+        {"untrusted certificate", tlsServer, "FtpTls = explicit\n",
+         "The server's certificate is not trusted.\nself-signed certificate\nSHA-256: " +
+             std::string(kSelfSignedSha256)},
+        {"server without TLS", {}, "FtpTls = explicit\n",
+         "The server does not offer encrypted connections (AUTH TLS was refused)."},
+        {"implicit TLS to a plain server", {}, "FtpTls = implicit\n",
+         "The encrypted connection could not be set up."},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        serverArgs = r.serverArgs;
+        connectionKeys = r.keys;
+        ASSERT_TRUE(FreshServer());
+        prompt = EventPrompt();
+        auto doc = NewProject(SlideShow);
+        SmallSlideShow(*this, *doc);
+        EXPECT_FALSE(Publish(*doc));
+        ASSERT_EQ(prompt.Messages().size(), 1u);
+        EXPECT_EQ(prompt.Messages()[0].substr(0, r.message.size()), r.message);
+        EXPECT_EQ(prompt.existingFileLists.size(), 0u);
+        EXPECT_EQ(Keys(ReadTree(site.Path() + "site")), V{});
+    }
+    unsetenv("SSL_CERT_FILE");
+    unsetenv("SSL_CERT_DIR");
 }
 
 TEST_F(JobTest, EntrySoundsAloneTakeTheSoundArchivesAndNoBackgroundStep)

@@ -96,14 +96,27 @@ std::string PlainPython() { return PyftpdPython().empty() ? "python3" : PyftpdPy
 
 std::string PyftpdPython() { return VESPER_PYFTPD_PYTHON; }
 
-ScriptedFtpServer::ScriptedFtpServer(const std::vector<std::string>& script)
+std::string TestCertificate(const std::string& name) { return TestScript("tls/" + name); }
+
+bool PyftpdHasTls()
+{
+    if (PyftpdPython().empty())
+        return false;
+    static const bool has = std::system((PyftpdPython() + " -c 'import OpenSSL' 2>/dev/null").c_str()) == 0;
+    return has;
+}
+
+ScriptedFtpServer::ScriptedFtpServer(const std::vector<std::string>& script, const std::string& cert)
 {
     std::string text;
     for (const std::string& line : script)
         text += line + "\n";
     m_folder.Write("script", text);
     m_started = m_server.Start(PlainPython(), TestScript("ftp_script_server.py"),
-                               {m_folder.Path() + "script", m_folder.Path() + "transcript"});
+                               cert.empty() ? std::vector<std::string>{m_folder.Path() + "script",
+                                                                       m_folder.Path() + "transcript"}
+                                            : std::vector<std::string>{m_folder.Path() + "script",
+                                                                       m_folder.Path() + "transcript", cert});
 }
 
 void ScriptedFtpServer::Finish()
@@ -120,6 +133,8 @@ void ScriptedFtpServer::Finish()
             for (size_t i = 2; i + 1 < line.size(); i += 2)
                 bytes += static_cast<char>(std::stoi(line.substr(i, 2), nullptr, 16));
             data.push_back(bytes);
+        } else if (line.rfind("S ", 0) == 0) {
+            strangers.push_back(line.substr(2));
         }
     }
 }
