@@ -39,18 +39,24 @@ class PreviewAndPublish(unittest.TestCase):
         if self.server:
             self.server.terminate()
             self.server.wait()
+            self.server.stdout.close()
         self.tmp.cleanup()
 
     def run_cli(self, *args):
         return subprocess.run([CLI, "--home", self.home, *args], capture_output=True, text=True, env=self.env)
 
-    def start_server(self):
-        self.server = subprocess.Popen([PYFTPD_PYTHON, PYFTPD, self.site], stdout=subprocess.PIPE, text=True)
+    def start_server(self, options=(), keys=""):
+        self.server = subprocess.Popen([PYFTPD_PYTHON, PYFTPD, self.site, *options], stdout=subprocess.PIPE,
+                                       text=True)
         port = int(self.server.stdout.readline())
         pw = "".join(chr((ord(c) - 3) % 256) for c in "secret")
         with open(os.path.join(self.home, "Category.ini"), "wb") as f:
             f.write(("[Home-Main]\r\nServerURL = www.example.com/~bob\r\nRootPath = /site/\r\nUserid = bob\r\n"
-                     "Passwd = %s\r\nFtpHost = 127.0.0.1\r\nFtpPort = %d\r\n" % (pw, port)).encode())
+                     "Passwd = %s\r\nFtpHost = 127.0.0.1\r\nFtpPort = %d\r\n%s" % (pw, port, keys)).encode())
+
+    def sent_files(self):
+        return sorted(os.path.relpath(os.path.join(d, f), self.site)
+                      for d, _, files in os.walk(self.site) for f in files)
 
     def test_preview_prints_the_page_beside_its_files(self):
         r = self.run_cli("preview", self.project, "--no-browser")
@@ -67,9 +73,7 @@ class PreviewAndPublish(unittest.TestCase):
         self.start_server()
         r = self.run_cli("publish", self.project)
         self.assertEqual((r.returncode, r.stdout), (0, ""), r.stderr)
-        sent = sorted(os.path.relpath(os.path.join(d, f), self.site)
-                      for d, _, files in os.walk(self.site) for f in files)
-        self.assertEqual(sent, ["site/slideshow/images/walk1.jpg", "site/slideshow/slideshow.html",
+        self.assertEqual(self.sent_files(), ["site/slideshow/images/walk1.jpg", "site/slideshow/slideshow.html",
                                 "site/vespernet/vslide.CAB", "site/vespernet/vslide.jar"])
 
         r = self.run_cli("publish", self.project)
@@ -80,6 +84,38 @@ class PreviewAndPublish(unittest.TestCase):
                           "Do you want to overwrite them?"])
         self.assertEqual(self.run_cli("publish", self.project, "--yes").returncode, 0)
         self.assertEqual(self.run_cli("publish", self.project, "--bogus").returncode, 2)
+
+    def test_publish_honours_the_connection_keys(self):
+        if subprocess.run([PYFTPD_PYTHON, "-c", "import pyftpdlib, OpenSSL"], capture_output=True).returncode:
+            self.skipTest("python3-pyftpdlib or python3-openssl is not installed")
+        cert = os.path.join(os.path.dirname(PYFTPD), "tls", "self-signed.pem")
+        fingerprint = ("17:37:4B:9B:C4:06:53:49:28:BF:5A:53:53:8B:84:1D:8C:38:4D:46:BD:91:FD:FE:19:7D:8A:16:76:"
+                       "F9:9B:46")
+        # Only the test authority is trusted, whatever the machine has.
+        self.env["SSL_CERT_FILE"] = os.path.join(os.path.dirname(cert), "authority.pem")
+        self.env["SSL_CERT_DIR"] = self.temp
+        self.start_server(("--no-active", "--tls", "explicit", cert), "FtpPassive = 1\r\nFtpTls = explicit\r\n")
+        r = self.run_cli("publish", self.project)
+        self.assertEqual(r.returncode, 1)
+        self.assertEqual(r.stderr.splitlines(), ["The server's certificate is not trusted.",
+                                                 "self-signed certificate", "SHA-256: " + fingerprint])
+        self.assertEqual(self.sent_files(), [])
+
+        with open(os.path.join(self.home, "Category.ini"), "ab") as f:
+            f.write(("FtpCertSha256 = %s\r\n" % fingerprint.lower()).encode())
+        r = self.run_cli("publish", self.project)
+        self.assertEqual((r.returncode, r.stdout), (0, ""), r.stderr)
+        self.assertEqual(self.sent_files(), ["site/slideshow/images/walk1.jpg", "site/slideshow/slideshow.html",
+                                             "site/vespernet/vslide.CAB", "site/vespernet/vslide.jar"])
+
+        category = os.path.join(self.home, "Category.ini")
+        with open(category, "rb") as f:
+            text = f.read().replace(b"FtpPassive = 1", b"FtpPassive = on")
+        with open(category, "wb") as f:
+            f.write(text)
+        r = self.run_cli("publish", self.project, "--yes")
+        self.assertEqual(r.returncode, 1)
+        self.assertIn("FtpPassive = on", r.stderr)
 
 
 if __name__ == "__main__":
