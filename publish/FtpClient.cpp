@@ -668,17 +668,26 @@ void CFtpClient::HideProgress()
 
 // ---- server folders --------------------------------------------------------
 
-void CFtpClient::EnsureRemotePath(CFtpClient& client, const std::string& root,
-                                  const std::string& path)
+namespace vesper {
+
+void EnsureRemotePath(IPublishTransport& link, const std::string& root, const std::string& path)
 {
-    std::string current = vesper::TrimOneSlash(root);
-    for (const std::string& level : vesper::RemotePathLevels(path)) {
+    std::string current = TrimOneSlash(root);
+    for (const std::string& level : RemotePathLevels(path)) {
         std::string next = current + "/" + level;
-        if (!client.Execute("CWD /" + next) && !client.Execute("MKD /" + next)) {
+        if (!link.ChangeDir("/" + next) && !link.MakeDir("/" + next)) {
             std::string shown = !next.empty() && next.front() == '/' ? next.substr(1) : next;
-            vesper::ShowMessage("Can not make the path!\n" + shown);
+            ShowMessage("Can not make the path!\n" + shown);
             return;
         }
         current = next;
     }
 }
+
+void CallTransportPump()
+{
+    if (GlobalPump())
+        GlobalPump()();
+}
+
+} // namespace vesper

@@ -22,6 +22,7 @@
 
 #include "publish/FtpReply.h"
 #include "publish/TlsStream.h"
+#include "publish/Transport.h"
 
 #include <memory>
 
@@ -37,7 +38,7 @@ struct FtpOptions {
 };
 } // namespace vesper
 
-class CFtpClient {
+class CFtpClient : public vesper::IPublishTransport {
 public:
     // Connection state; SetState is the only place it changes.
     enum class State { NotConnected, Connected, LoggedOn };
@@ -64,7 +65,7 @@ public:
     using PumpCallback = std::function<void()>;
 
     CFtpClient();
-    ~CFtpClient(); // frees the connection, sends nothing
+    ~CFtpClient() override; // frees the connection, sends nothing
     CFtpClient(const CFtpClient&) = delete;
     CFtpClient& operator=(const CFtpClient&) = delete;
 
@@ -84,23 +85,34 @@ public:
     bool ReadLine();
     bool Connect(const std::string& host, int port);
     void Disconnect();
-    bool PutFile(const std::string& serverName, const std::string& localPath);
-    bool ProbeFile(const std::string& serverName);
+    bool PutFile(const std::string& serverName, const std::string& localPath) override;
+    bool ProbeFile(const std::string& serverName) override;
+
+    // The publishing steps (IPublishTransport): CWD and MKD.
+    bool LogOn(const std::string& host, int port, const std::string& user,
+               const std::string& password) override
+    {
+        return LogOn(host, port, user, password, "");
+    }
+    std::string LogOnFailure() const override { return m_securityFailure; }
+    bool IsConnected() const override { return m_state != State::NotConnected; }
+    bool ChangeDir(const std::string& path) override { return Execute("CWD " + path); }
+    bool MakeDir(const std::string& path) override { return Execute("MKD " + path); }
 
     // The progress window of uploads: the prompt's progress operations
     // (position, pump, cancel, hide). Not owned.
-    void AttachProgress(vesper::IUserPrompt* progress, int low, int high);
-    void SetProgressRange(int low, int high);
+    void AttachProgress(vesper::IUserPrompt* progress, int low, int high) override;
+    void SetProgressRange(int low, int high) override;
     void HideProgress();
 
-    // Makes sure every level of root/path exists on the server; shows
-    // "Can not make the path!" for the first level it cannot make.
-    static void EnsureRemotePath(CFtpClient& client, const std::string& root,
-                                 const std::string& path);
+    static void EnsureRemotePath(CFtpClient& client, const std::string& root, const std::string& path)
+    {
+        vesper::EnsureRemotePath(client, root, path);
+    }
 
     State GetState() const { return m_state; }
     // Shortens every wait (tests; the default is kNetworkTimeoutMs).
-    void SetTimeout(int milliseconds) { m_timeoutMs = milliseconds; }
+    void SetTimeout(int milliseconds) override { m_timeoutMs = milliseconds; }
 
     std::string m_status;
     vesper::IUserPrompt* m_progress = nullptr;

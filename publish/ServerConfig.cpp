@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <unistd.h>
 
 namespace vesper {
 
@@ -23,6 +24,9 @@ constexpr const char* kIntroPage = "intro.html";
 constexpr const char* kPassiveKey = "FtpPassive";
 constexpr const char* kTlsKey = "FtpTls";
 constexpr const char* kCertKey = "FtpCertSha256";
+constexpr const char* kProtocolKey = "Protocol";
+constexpr const char* kSshKeyFileKey = "SshKeyFile";
+constexpr const char* kSshHostKeyKey = "SshHostKeySha256";
 
 std::string UnknownValue(const ServerValues& v, const char* key, const std::string& value,
                          const char* known)
@@ -87,6 +91,15 @@ std::string ServerValues::FtpHost() const
     return ftpHostKey.empty() ? FtpHostFromUrl(serverUrl) : ftpHostKey;
 }
 
+bool ServerValues::IsSftp() const { return ToLowerAscii(protocolKey) == "sftp"; }
+
+int ServerValues::Port() const
+{
+    if (ftpPortStored)
+        return ftpPort;
+    return IsSftp() ? CSftpClient::kDefaultPort : kDefaultFtpPort;
+}
+
 // ---- the store -------------------------------------------------------------
 
 std::vector<std::string> ReadGroupNames(const CIniFile& vesperIni)
@@ -113,10 +126,15 @@ ServerValues ReadServerValues(const std::string& group, const std::string& serve
     v.ftpPassiveKey = IniValue(category, section, kPassiveKey);
     v.ftpTlsKey = IniValue(category, section, kTlsKey);
     v.ftpCertKey = IniValue(category, section, kCertKey);
+    v.protocolKey = IniValue(category, section, kProtocolKey);
+    v.sshKeyFileKey = IniValue(category, section, kSshKeyFileKey);
+    v.sshHostKeyKey = IniValue(category, section, kSshHostKeyKey);
     v.section = section;
     int port = kDefaultFtpPort;
-    if (category.GetInt(section, "FtpPort", port) && port > 0 && port <= 65535)
+    if (category.GetInt(section, "FtpPort", port) && port > 0 && port <= 65535) {
         v.ftpPort = port;
+        v.ftpPortStored = true;
+    }
     return v;
 }
 
@@ -133,7 +151,9 @@ bool StoreServerValues(const std::string& group, const std::string& server,
     // Absent keys mean the original behaviour: they are only written once
     // they have a value.
     const std::pair<const char*, const std::string*> keys[] = {
-        {kPassiveKey, &values.ftpPassiveKey}, {kTlsKey, &values.ftpTlsKey}, {kCertKey, &values.ftpCertKey}};
+        {kPassiveKey, &values.ftpPassiveKey},   {kTlsKey, &values.ftpTlsKey},
+        {kCertKey, &values.ftpCertKey},         {kProtocolKey, &values.protocolKey},
+        {kSshKeyFileKey, &values.sshKeyFileKey}, {kSshHostKeyKey, &values.sshHostKeyKey}};
     for (const auto& [key, value] : keys) {
         std::string stored;
         if (!value->empty() || category.GetString(section, key, stored))
@@ -171,6 +191,47 @@ bool FtpOptionsOf(const ServerValues& values, FtpOptions& options, std::string& 
     return true;
 }
 
+std::unique_ptr<IPublishTransport> MakeTransport(const ServerValues& values, std::string& error)
+{
+    const std::string protocol = ToLowerAscii(values.protocolKey);
+    if (protocol.empty() || protocol == "ftp") {
+        FtpOptions options;
+        if (!FtpOptionsOf(values, options, error))
+            return nullptr;
+        auto ftp = std::make_unique<CFtpClient>();
+        ftp->SetOptions(options);
+        return ftp;
+    }
+    if (protocol != "sftp") {
+        error = UnknownValue(values, kProtocolKey, values.protocolKey, "ftp or sftp");
+        return nullptr;
+    }
+    SftpOptions options;
+    options.keyFile = values.sshKeyFileKey;
+    if (!options.keyFile.empty() && ::access(options.keyFile.c_str(), R_OK) != 0) {
+        error = "The key file " + options.keyFile + " (SshKeyFile in section [" + values.section +
+                "] of Category.ini) cannot be read.";
+        return nullptr;
+    }
+    if (!values.sshHostKeyKey.empty()) {
+        options.pinnedSha256 = ParseSshFingerprint(values.sshHostKeyKey);
+        if (options.pinnedSha256.empty()) {
+            error = UnknownValue(values, kSshHostKeyKey, values.sshHostKeyKey,
+                                 "SHA256: and the base64 OpenSSH prints, or 64 hex digits");
+            return nullptr;
+        }
+    }
+    return std::make_unique<CSftpClient>(options);
+}
+
+bool NeedsPassword(const ServerValues& values)
+{
+    if (!values.IsSftp() || !values.sshKeyFileKey.empty())
+        return !values.IsSftp();
+    const char* agent = std::getenv("SSH_AUTH_SOCK");
+    return !agent || !*agent;
+}
+
 // ---- the checks ------------------------------------------------------------
 
 std::string CheckServerUrl(const std::string& serverUrl)
@@ -190,45 +251,47 @@ CheckOutcome ConfirmConnection(const ServerValues& values)
     const std::string intro = ProgramDir() + kIntroPage;
     const std::string noPermission = "Can't copy to the applet path.\nPlease check your permission.";
 
-    if (values.userId.empty() || values.password.empty())
+    if (values.userId.empty() || (values.password.empty() && NeedsPassword(values)))
         return {"Userid or password does not exist. Server Login Failure.", ServerField::UserId};
     if (host.empty())
         return {"Server URL does not exist. Fill in the URL.", ServerField::ServerUrl};
     if (root.empty())
         return {"Root Path does not exist. Fill in the Root Path.", ServerField::RootPath};
 
-    FtpOptions options;
     std::string settingsError;
-    if (!FtpOptionsOf(values, options, settingsError))
+    std::unique_ptr<IPublishTransport> link = MakeTransport(values, settingsError);
+    if (!link)
         return {settingsError, ServerField::None};
-
-    CFtpClient ftp;
-    ftp.SetOptions(options);
-    if (!ftp.LogOn(host, values.ftpPort, values.userId, values.password, "")) {
-        if (ftp.m_securityFailure.empty())
+    if (!link->LogOn(host, values.Port(), values.userId, values.password)) {
+        const std::string refusal = link->LogOnFailure();
+        if (refusal.empty())
             return {"Server login failure.", ServerField::UserId};
-        CheckOutcome refused{ftp.m_securityFailure, ServerField::None};
-        if (ftp.m_securityFailure.rfind(CFtpClient::kCertNotTrusted, 0) == 0)
-            refused.untrustedCertSha256 = ftp.m_peerCertSha256;
+        CheckOutcome refused{refusal, ServerField::None};
+        if (auto* ftp = dynamic_cast<CFtpClient*>(link.get());
+            ftp && refusal.rfind(CFtpClient::kCertNotTrusted, 0) == 0)
+            refused.untrustedCertSha256 = ftp->m_peerCertSha256;
+        if (auto* sftp = dynamic_cast<CSftpClient*>(link.get());
+            sftp && refusal.rfind(CSftpClient::kHostKeyUnknown, 0) == 0)
+            refused.unknownHostKey = sftp->m_hostKeyFingerprint;
         return refused;
     }
 
     // Every ending from here on logs off first.
-    auto finish = [&ftp](std::string message, ServerField focus) {
-        ftp.LogOff();
+    auto finish = [&link](std::string message, ServerField focus) {
+        link->LogOff();
         return CheckOutcome{std::move(message), focus};
     };
-    if (!ftp.Execute("CWD /" + root))
+    if (!link->ChangeDir("/" + root))
         return finish("The root path(" + root + ")" + " does not exist.\nPlease check the path.",
                       ServerField::RootPath);
 
     const std::string dirs[] = {kAppletDirName, kTestDirName};
     for (const std::string& dir : dirs) {
-        CFtpClient::EnsureRemotePath(ftp, root, dir);
-        if (!ftp.Execute("CWD /" + root + "/" + dir))
+        EnsureRemotePath(*link, root, dir);
+        if (!link->ChangeDir("/" + root + "/" + dir))
             return finish("The applet path(" + dir + ")" + " does not exist.\nPlease check the path.",
                           ServerField::None);
-        if (!ftp.PutFile(kIntroPage, intro))
+        if (!link->PutFile(kIntroPage, intro))
             return finish(noPermission, ServerField::None);
     }
     return finish("No problem!\nYou can use this configuration.", ServerField::None);
@@ -308,6 +371,10 @@ ServerValues CServerInfoModel::DisplayedValues() const
     v.ftpPassiveKey = m_ftpPassive;
     v.ftpTlsKey = m_ftpTls;
     v.ftpCertKey = m_ftpCertSha256;
+    v.protocolKey = m_protocol;
+    v.sshKeyFileKey = m_sshKeyFile;
+    v.sshHostKeyKey = m_sshHostKeySha256;
+    v.ftpPortStored = m_ftpPortStored;
     v.section = m_section;
     return v;
 }
@@ -334,6 +401,10 @@ void CServerInfoModel::ShowItem(int item)
     m_ftpPassive = v.ftpPassiveKey;
     m_ftpTls = v.ftpTlsKey;
     m_ftpCertSha256 = v.ftpCertKey;
+    m_protocol = v.protocolKey;
+    m_sshKeyFile = v.sshKeyFileKey;
+    m_sshHostKeySha256 = v.sshHostKeyKey;
+    m_ftpPortStored = v.ftpPortStored;
     m_section = v.section;
 }
 
@@ -414,11 +485,16 @@ ServerField CServerInfoModel::Confirm()
     UserPrompt().BeginWait();
     CheckOutcome outcome = ConfirmConnection(DisplayedValues());
     UserPrompt().EndWait();
-    if (!outcome.untrustedCertSha256.empty()) {
-        if (ShowMessage(outcome.message + "\n\nDo you want to trust this certificate?", PromptButtons::YesNo,
-                        PromptIcon::Question) != PromptAnswer::Yes)
+    if (!outcome.untrustedCertSha256.empty() || !outcome.unknownHostKey.empty()) {
+        const bool cert = !outcome.untrustedCertSha256.empty();
+        if (ShowMessage(outcome.message + (cert ? "\n\nDo you want to trust this certificate?"
+                                                : "\n\nDo you want to trust this host key?"),
+                        PromptButtons::YesNo, PromptIcon::Question) != PromptAnswer::Yes)
             return outcome.focus;
-        m_ftpCertSha256 = ColonHex(outcome.untrustedCertSha256);
+        if (cert)
+            m_ftpCertSha256 = ColonHex(outcome.untrustedCertSha256);
+        else
+            m_sshHostKeySha256 = outcome.unknownHostKey;
         StoreDisplayed();
         UserPrompt().BeginWait();
         outcome = ConfirmConnection(DisplayedValues());

@@ -8,7 +8,10 @@
 //                  FtpPort (default 21), FtpPassive (1: passive mode; 0 or
 //                  absent: active), FtpTls (explicit, implicit; none or
 //                  absent: plain FTP) and FtpCertSha256 (the one certificate
-//                  to trust, 64 hex digits, colons allowed)
+//                  to trust, 64 hex digits, colons allowed); Protocol (sftp;
+//                  ftp or absent: FTP) with SshKeyFile (a private key to log
+//                  in with) and SshHostKeySha256 (the one host key to trust);
+//                  FtpPort is then the SSH port (default 22)
 //
 // "Category.ini" holds passwords and is written readable by the user only.
 // Deleting a group or a server only takes it out of the lists of
@@ -19,7 +22,9 @@
 // calls the model on every selection change and button.
 
 #include "publish/FtpClient.h"
+#include "publish/SftpClient.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -57,21 +62,29 @@ struct ServerValues {
     std::string password;
     std::string ftpHostKey;       // "FtpHost" as stored, "" when absent
     int ftpPort = kDefaultFtpPort; // "FtpPort", 21 when absent or unusable
+    bool ftpPortStored = false;    // FtpPort was given (else 21, or 22 for SFTP)
     // The connection keys as stored ("" when absent); FtpOptionsOf reads them.
     std::string ftpPassiveKey; // "FtpPassive"
     std::string ftpTlsKey;     // "FtpTls"
     std::string ftpCertKey;    // "FtpCertSha256"
+    std::string protocolKey;   // "Protocol"
+    std::string sshKeyFileKey; // "SshKeyFile"
+    std::string sshHostKeyKey; // "SshHostKeySha256"
     std::string section;       // the section they were read from
 
     // The host to log on to: FtpHost when stored, else from ServerURL.
     std::string FtpHost() const;
+    bool IsSftp() const;
+    // The port to connect to: FtpPort when stored, else 21 (22 for SFTP).
+    int Port() const;
 };
 
 // Reads the server's section of "Category.ini" (missing values are "").
 ServerValues ReadServerValues(const std::string& group, const std::string& server);
 // Writes ServerURL, RootPath, Userid and the scrambled Passwd into the
-// server's section, and FtpPassive, FtpTls and FtpCertSha256 when they have
-// a value or are stored already; saves "Category.ini" with mode 0600.
+// server's section, and FtpPassive, FtpTls, FtpCertSha256, Protocol,
+// SshKeyFile and SshHostKeySha256 when they have a value or are stored
+// already; saves "Category.ini" with mode 0600.
 // FtpHost and FtpPort are left as they are.
 bool StoreServerValues(const std::string& group, const std::string& server,
                        const ServerValues& values);
@@ -80,6 +93,14 @@ bool StoreServerValues(const std::string& group, const std::string& server,
 // does not know fails (nothing is guessed for a connection that may carry a
 // password), with a message naming the key and the server's section.
 bool FtpOptionsOf(const ServerValues& values, FtpOptions& options, std::string& error);
+
+// The connection the server's section asks for (FTP, FTPS or SFTP), not yet
+// connected; null with the message when a stored value is unknown or the
+// key file cannot be read.
+std::unique_ptr<IPublishTransport> MakeTransport(const ServerValues& values, std::string& error);
+// True when log-on needs the stored password (FTP always; SFTP unless a key
+// file is named or an SSH agent runs).
+bool NeedsPassword(const ServerValues& values);
 
 // The field a check's message sends the user to.
 enum class ServerField { None, ServerUrl, RootPath, UserId, Password };
@@ -92,6 +113,9 @@ struct CheckOutcome {
     // The SHA-256 (hex) of a certificate the server presented and that is
     // not trusted: the dialog may offer to trust it.
     std::string untrustedCertSha256;
+    // The same for an SFTP server's host key ("SHA256:..." as OpenSSH
+    // prints it), when it is not known.
+    std::string unknownHostKey;
 };
 
 // "Check": fetches the address (with "http://" put in front unless it has
@@ -123,6 +147,13 @@ public:
     std::string m_ftpPassive;
     std::string m_ftpTls;
     std::string m_ftpCertSha256;
+    // SFTP: "Protocol" ("sftp"; "" or "ftp": FTP), the key file and the
+    // trusted host key (set by Confirm when the user trusts an unknown key).
+    // The dialog offers one protocol choice: FTP (m_protocol "", m_ftpTls
+    // none), FTPS explicit, FTPS implicit, SFTP (m_protocol "sftp").
+    std::string m_protocol;
+    std::string m_sshKeyFile;
+    std::string m_sshHostKeySha256;
 
     // Initialisation: reads the tree from "Vesper.ini" and selects the
     // server `server` of group `group` when there is one.
@@ -177,6 +208,7 @@ private:
     int m_displayed = kNone;
     std::string m_ftpHostKey;
     int m_ftpPort = kDefaultFtpPort;
+    bool m_ftpPortStored = false;
     std::string m_section;
 };
 

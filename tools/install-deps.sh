@@ -7,10 +7,10 @@ packages=(
   # build
   cmake ninja-build g++ pkg-config ccache
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-svg-dev libgl-dev
-  libjpeg62-turbo-dev libgsm1-dev libcurl4-openssl-dev libssl-dev
+  libjpeg62-turbo-dev libgsm1-dev libcurl4-openssl-dev libssl-dev libssh-dev
   # tests
   libgtest-dev libgmock-dev clang libclang-rt-14-dev python3 python3-pyftpdlib
-  python3-openssl
+  python3-openssl openssh-server openssh-client
   # running on a display-less machine, screenshots
   xvfb xauth
 )

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Upload bench, side by side against one loopback pyftpdlib server, all in
-# active mode: 200 JPEGs of 640x480 (CFtpClient vs lftp mput in one
-# session) and one 50 MB file (CFtpClient vs curl).
-# usage: bench/publish/run.sh BUILD_DIR   (BUILD_DIR/bin/ftp_upload_bench)
+# Upload bench, side by side against one loopback pyftpdlib server: 200 JPEGs
+# of 640x480 (CFtpClient vs lftp mput in one session) and one 50 MB file
+# (CFtpClient vs curl). Plain FTP in active mode, or with "ftps" explicit
+# FTPS in passive mode (self-signed certificate: pinned by CFtpClient, not
+# verified by lftp and curl; TLS required on every connection).
+# usage: bench/publish/run.sh BUILD_DIR [ftps]   (BUILD_DIR/bin/ftp_upload_bench)
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 bench="$1/bin/ftp_upload_bench"
@@ -27,7 +29,18 @@ for n in range(200):
 PY
 head -c $((50 * 1024 * 1024)) /dev/urandom > "$work/big.bin"
 
-/usr/bin/python3 "$here/../../publish/tests/pyftpd_server.py" "$work/home" > "$work/port" &
+tests="$here/../../publish/tests"
+server_options=() lftp_setup="set ftp:passive-mode off;" curl_options=(--ftp-port -)
+if [ "${2:-}" = ftps ]; then
+  cert="$tests/tls/self-signed.pem"
+  server_options=(--tls explicit "$cert")
+  export VESPER_BENCH_PASSIVE=1 VESPER_BENCH_TLS=explicit
+  VESPER_BENCH_PIN=$(openssl x509 -in "$cert" -noout -fingerprint -sha256 | cut -d= -f2)
+  export VESPER_BENCH_PIN
+  lftp_setup="set ftp:passive-mode on; set ftp:ssl-force true; set ftp:ssl-protect-data true; set ssl:verify-certificate no;"
+  curl_options=(--ssl-reqd -k)
+fi
+/usr/bin/python3 "$tests/pyftpd_server.py" "$work/home" "${server_options[@]}" > "$work/port" &
 server=$!
 for _ in $(seq 50); do [ -s "$work/port" ] && break; sleep 0.1; done
 port=$(head -1 "$work/port")
@@ -39,10 +52,10 @@ jpg_bytes=$(cat "$work"/jpg/*.jpg | wc -c)
 for round in 1 2 3 4 5; do
   rm -rf "$work/home/"*
   v=$(seconds "$bench" 127.0.0.1 "$port" bob secret vesper "$work"/jpg/*.jpg)
-  l=$(seconds lftp -e "set ftp:passive-mode off; set cmd:fail-exit yes; mkdir -p lftp; cd lftp; lcd $work/jpg; mput *.jpg; quit" \
+  l=$(seconds lftp -e "$lftp_setup set cmd:fail-exit yes; mkdir -p lftp; cd lftp; lcd $work/jpg; mput *.jpg; quit" \
         -u bob,secret -p "$port" 127.0.0.1)
   vb=$(seconds "$bench" 127.0.0.1 "$port" bob secret big "$work/big.bin")
-  c=$(seconds curl -s -S --ftp-port - --ftp-create-dirs -T "$work/big.bin" "$url/curl/big.bin")
+  c=$(seconds curl -s -S "${curl_options[@]}" --ftp-create-dirs -T "$work/big.bin" "$url/curl/big.bin")
   cmp -s "$work/big.bin" "$work/home/big/big.bin" && cmp -s "$work/big.bin" "$work/home/curl/big.bin"
   [ "$(ls "$work/home/vesper" | wc -l)" = 200 ] && [ "$(ls "$work/home/lftp" | wc -l)" = 200 ]
   printf 'round %d: 200 JPEGs (%d bytes): vesper %.2f s, lftp mput %.2f s (ratio %.2f); 50 MB: vesper %.2f s (%.1f MB/s), curl %.2f s (%.1f MB/s), throughput ratio %.2f\n' \
