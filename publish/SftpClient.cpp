@@ -415,7 +415,13 @@ bool CSftpClient::LogOn(const std::string& host, int port, const std::string& us
 void CSftpClient::LogOff()
 {
     if (m_session && m_fd >= 0)
-        RunBlocking([this] { ssh_disconnect(m_session); });
+        RunBlocking([this] {
+            // The SFTP channel goes first: the disconnect frees it.
+            if (m_sftp)
+                sftp_free(m_sftp);
+            m_sftp = nullptr;
+            ssh_disconnect(m_session);
+        });
     Free();
 }
 

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <poll.h>
+#include <pwd.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +20,7 @@ bool ChildServer::Start(const std::string& python, const std::string& script,
         return false;
     m_pid = fork();
     if (m_pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM); // no server outlives a crashed test
         dup2(out[1], 1);
         close(out[0]);
         close(out[1]);
@@ -95,6 +98,23 @@ std::string TestScript(const std::string& name) { return std::string(VESPER_PUBL
 std::string PlainPython() { return PyftpdPython().empty() ? "python3" : PyftpdPython(); }
 
 std::string PyftpdPython() { return VESPER_PYFTPD_PYTHON; }
+
+void ChildServer::Signal(int signal) const
+{
+    if (m_pid > 0)
+        kill(m_pid, signal);
+}
+
+bool SshdAvailable()
+{
+    return access("/usr/sbin/sshd", X_OK) == 0 && std::system("command -v ssh-keygen > /dev/null 2>&1") == 0;
+}
+
+std::string CurrentUserName()
+{
+    const passwd* pw = getpwuid(getuid());
+    return pw ? pw->pw_name : "";
+}
 
 std::string TestCertificate(const std::string& name) { return TestScript("tls/" + name); }
 

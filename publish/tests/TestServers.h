@@ -19,6 +19,7 @@ public:
     bool Start(const std::string& python, const std::string& script,
                const std::vector<std::string>& args);
     int Port() const { return m_port; }
+    void Signal(int signal) const;
     // Waits up to `seconds` for the child to end by itself; then kills it.
     bool WaitExit(int seconds);
     void Stop();
@@ -65,3 +66,5 @@ std::string PlainPython();                        // any python3
 std::string PyftpdPython();                       // one with pyftpdlib, or ""
 std::string TestCertificate(const std::string& name); // a PEM file of tls/
 bool PyftpdHasTls();                              // pyftpdlib with python3-openssl
+bool SshdAvailable();                             // OpenSSH's sshd and ssh-keygen
+std::string CurrentUserName();
