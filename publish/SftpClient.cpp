@@ -155,27 +155,28 @@ void CSftpClient::SetProgressRange(int low, int high)
 // is shut down, which ends any blocked call.
 CSftpClient::Wait CSftpClient::RunBlocking(const std::function<void()>& work)
 {
-    std::mutex mutex;
-    std::condition_variable finished;
-    bool done = false;
+    m_done = false;
     m_lastProgress = NowMs();
     m_stopTransfer = false;
     m_aborted = false;
     const bool cancelledBefore = m_progress && m_progress->ProgressCancelled();
     std::thread worker([&] {
         work();
-        std::lock_guard<std::mutex> lock(mutex);
-        done = true;
-        finished.notify_all();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_done = true;
+        m_wake.notify_all();
     });
     Wait result = Wait::Done;
     long long shown = -1;
     for (;;) {
         {
-            std::unique_lock<std::mutex> lock(mutex);
-            if (finished.wait_for(lock, std::chrono::milliseconds(kPumpSliceMs), [&] { return done; }))
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (m_wake.wait_for(lock, std::chrono::milliseconds(kPumpSliceMs),
+                                [&] { return m_done || (m_length >= 0 && m_sent != shown); }) &&
+                m_done)
                 break;
         }
+        // Each write shows its progress, as each block of the FTP client does.
         const long long sent = m_sent;
         if (m_progress && m_length >= 0 && sent != shown) {
             shown = sent;
@@ -504,8 +505,10 @@ bool CSftpClient::PutFile(const std::string& name, const std::string& localPath)
             }
             written = sftp_write(remote, block.data(), got) == static_cast<ssize_t>(got);
             if (written) {
+                std::lock_guard<std::mutex> lock(m_mutex);
                 m_sent += static_cast<long long>(got);
                 m_lastProgress = NowMs();
+                m_wake.notify_all();
             }
         }
         const bool closed = sftp_close(remote) == SSH_NO_ERROR;

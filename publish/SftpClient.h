@@ -16,8 +16,10 @@
 #include "publish/Transport.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <functional>
+#include <mutex>
 #include <string>
 
 struct ssh_session_struct;
@@ -97,6 +99,9 @@ private:
     std::atomic<long long> m_lastProgress{0}; // steady-clock ms of the last progress
     std::atomic<bool> m_stopTransfer{false};  // the user cancelled an upload
     std::atomic<bool> m_aborted{false};       // the wait gave up: stop connecting
+    std::mutex m_mutex;                       // guards m_done
+    std::condition_variable m_wake;           // the worker finished or made progress
+    bool m_done = false;
 };
 
 } // namespace vesper

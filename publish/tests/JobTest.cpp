@@ -6,6 +6,7 @@
 #include "publish/JobFiles.h"
 #include "publish/PreviewJob.h"
 #include "publish/PublishJob.h"
+#include "publish/SftpClient.h"
 
 #include "TestServers.h"
 #include "common/Paths.h"
@@ -14,6 +15,9 @@
 #include "document/VesperAuthorDoc.h"
 #include "pagegen/PageJoin.h"
 #include "warble/Wave.h"
+
+#include <chrono>
+#include <csignal>
 
 #include <cmath>
 #include <cstdlib>
@@ -198,6 +202,8 @@ public:
     // Starts the server and points "Category.ini" at it.
     bool StartServer()
     {
+        if (ssh)
+            return StartSshServer();
         if (PyftpdPython().empty())
             return false;
         V args = {site.Path()};
@@ -205,6 +211,25 @@ public:
         if (!server.Start(PyftpdPython(), TestScript("pyftpd_server.py"), args))
             return false;
         WriteCategory(server.Port());
+        return true;
+    }
+
+    // sshd for the user running the tests: the site's folder by its full
+    // path, key log-in, the host key pinned (connectionKeys may add more).
+    bool StartSshServer()
+    {
+        if (!SshdAvailable())
+            return false;
+        V args = {sshKeys.Path()};
+        if (sshRelay)
+            args.push_back("--relay");
+        if (!server.Start(PlainPython(), TestScript("sshd_server.py"), args))
+            return false;
+        const std::string keys = connectionKeys;
+        connectionKeys = "Protocol = sftp\nSshKeyFile = " + sshKeys.Path() + "client_key\nSshHostKeySha256 = " +
+                         sshKeys.Read("host_key.sha256") + "\n" + keys;
+        WriteCategory(server.Port(), CurrentUserName(), site.Path() + "site/", "");
+        connectionKeys = keys;
         return true;
     }
 
@@ -278,6 +303,9 @@ public:
     ChildServer server;
     V serverArgs;               // pyftpd_server.py options
     std::string connectionKeys; // more lines of the server's section
+    bool ssh = false;           // sshd instead of pyftpdlib
+    bool sshRelay = false;      // through the relay that can stop answering
+    ScratchFolder sshKeys;
     EventPrompt prompt;
     ScopedUserPrompt scope{prompt};
 };
@@ -395,19 +423,24 @@ TEST_F(JobKinds, PublishesEveryKindToARealServer)
         const char* name;
         V serverArgs;
         std::string keys;
+        bool ssh;
     };
-    std::vector<Mode> modes = {{"plain, active", {}, ""}};
+    std::vector<Mode> modes = {{"plain, active", {}, "", false}};
     if (PyftpdHasTls())
         modes.push_back({"explicit FTPS, passive",
                          {"--no-active", "--tls", "explicit", TestCertificate("self-signed.pem")},
                          "FtpPassive = 1\nFtpTls = explicit\nFtpCertSha256 = " + std::string(kSelfSignedSha256) +
-                             "\n"});
+                             "\n",
+                         false});
+    if (SshdAvailable())
+        modes.push_back({"SFTP", {}, "", true});
     for (const Mode& mode : modes) {
         for (const KindCase& c : Cases()) {
             SCOPED_TRACE(mode.name);
             SCOPED_TRACE(c.name);
             serverArgs = mode.serverArgs;
             connectionKeys = mode.keys;
+            ssh = mode.ssh;
             ASSERT_TRUE(FreshServer());
             prompt.events.clear();
             prompt.messages.clear();
@@ -717,6 +750,102 @@ TEST_F(JobTest, ConnectionSettingsAndUntrustedServersStopTheJob)
     }
     unsetenv("SSL_CERT_FILE");
     unsetenv("SSL_CERT_DIR");
+}
+
+TEST_F(JobTest, SftpServerProblemsStopTheJobWithNothingSent)
+{
+    if (!SshdAvailable())
+        GTEST_SKIP() << "openssh-server is not installed";
+    ssh = true;
+    ASSERT_TRUE(StartServer());
+    const std::string fingerprint = sshKeys.Read("host_key.sha256");
+    const std::string base = "[Home-Main]\nServerURL = www.example.com/~bob/\nRootPath = " + site.Path() +
+                             "site/\nUserid = " + CurrentUserName() + "\nFtpHost = 127.0.0.1\nFtpPort = " +
+                             std::to_string(server.Port()) + "\n";
+    const std::string pin = "SshHostKeySha256 = " + fingerprint + "\n";
+    const std::string keyFile = "Protocol = sftp\nSshKeyFile = " + sshKeys.Path();
+    struct Row {
+        const char* name;
+        std::string keys;
+        std::string message;
+    } rows[] = {
+        {"unknown host, no pin", keyFile + "client_key\n",
+         "The server's host key is not known.\n" + fingerprint},
+        {"wrong pin", keyFile + "client_key\nSshHostKeySha256 = SHA256:47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU\n",
+         "WARNING: the server's host key has changed.\n" + fingerprint},
+        {"key the server refuses", keyFile + "other_key\n" + pin, "Server login failure."},
+        {"key needing a passphrase", keyFile + "client_key_pass\n" + pin, "The key file needs a passphrase."},
+        {"unreadable key file", "Protocol = sftp\nSshKeyFile = /nonexistent/key\n" + pin,
+         "The key file /nonexistent/key (SshKeyFile in section [Home-Main] of Category.ini) cannot be read."},
+        {"malformed pin", keyFile + "client_key\nSshHostKeySha256 = SHA256:short\n",
+         "The server setting SshHostKeySha256 = SHA256:short in section [Home-Main] of Category.ini is not a value "
+         "the program knows (SHA256: and the base64 OpenSSH prints, or 64 hex digits)."},
+        {"unknown protocol", "Protocol = scp\nPasswd = pb`obq\n", ""},
+    };
+    const std::string oldHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+    struct RestoreHome {
+        const std::string& home;
+        ~RestoreHome() { setenv("HOME", home.c_str(), 1); }
+    } restore{oldHome};
+    setenv("HOME", temp.Path().c_str(), 1); // no known_hosts at all
+    unsetenv("SSH_AUTH_SOCK");
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        program.Write("Category.ini", base + r.keys);
+        prompt = EventPrompt();
+        auto doc = NewProject(SlideShow);
+        SmallSlideShow(*this, *doc);
+        EXPECT_FALSE(Publish(*doc));
+        ASSERT_EQ(prompt.Messages().size(), 1u);
+        if (r.message.empty())
+            EXPECT_NE(prompt.Messages()[0].find("Protocol = scp in section [Home-Main]"), std::string::npos)
+                << prompt.Messages()[0];
+        else
+            EXPECT_EQ(prompt.Messages()[0], r.message);
+        EXPECT_EQ(Keys(ReadTree(site.Path() + "site")), V{});
+    }
+}
+
+TEST_F(JobTest, SftpCancelMidTransferAndAServerThatStopsAnswering)
+{
+    if (!SshdAvailable())
+        GTEST_SKIP() << "openssh-server is not installed";
+    ssh = true;
+    sshRelay = true;
+    ASSERT_TRUE(StartServer());
+    auto doc = NewProject(SlideShow);
+    for (const char* f : {"a.jpg", "b.jpg", "c.jpg"}) {
+        WritePicture(f);
+        AddEntry(*doc, f, 4);
+    }
+    const size_t big = 40 * CSftpClient::kWriteSize;
+    WriteMedia("b.jpg", std::string(big, 'b'));
+
+    // Cancelled during the second picture: the write in flight ends it.
+    prompt.cancelAtText = "Image Files : 2/3";
+    EXPECT_FALSE(Publish(*doc));
+    EXPECT_EQ(prompt.Messages(), V{});
+    EXPECT_FALSE(prompt.Has("status:Publish Complete. Disconnecting Server."));
+    EXPECT_EQ(prompt.openedUrls, V{});
+    Tree tree = ReadTree(site.Path() + "site");
+    EXPECT_EQ(Keys(tree), (V{"slideshow/images/pic1.jpg", "slideshow/images/pic2.jpg", "vespernet/vslide.CAB",
+                             "vespernet/vslide.jar"}));
+    EXPECT_LT(tree["slideshow/images/pic2.jpg"].size(), big);
+
+    // The server stops answering while the first picture goes: the job ends
+    // within its time limit with the transfer's message.
+    prompt = EventPrompt();
+    CPublishJob job(*doc);
+    job.timeoutMs = 1500;
+    job.onFile = [this](const FileStep& step) {
+        if (step.target.size() > 8 && step.target.compare(step.target.size() - 8, 8, "pic1.jpg") == 0)
+            server.Signal(SIGUSR1);
+    };
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(job.RunPublish(false));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_EQ(prompt.Messages(), V{"Failed to transfer image files." + std::string(kNotFinished)});
+    EXPECT_FALSE(prompt.Has("status:Publish Complete. Disconnecting Server."));
 }
 
 TEST_F(JobTest, EntrySoundsAloneTakeTheSoundArchivesAndNoBackgroundStep)

@@ -23,6 +23,9 @@ frozen = threading.Event()
 
 
 def keygen(path, passphrase=""):
+    for old in (path, path + ".pub"):
+        if os.path.exists(old):
+            os.remove(old)
     subprocess.run(["ssh-keygen", "-q", "-t", "ed25519", "-N", passphrase, "-f", path], check=True)
 
 
