@@ -4,7 +4,7 @@ a pyftpdlib server on 127.0.0.1, the existing-files question, exit statuses.
 
 usage: test_publish_preview.py VESPER-CLI DATA-DIR PYFTPD-SCRIPT PYFTPD-PYTHON
 """
-import os, shutil, struct, subprocess, sys, tempfile, unittest
+import os, pwd, shutil, struct, subprocess, sys, tempfile, unittest
 
 CLI, DATA, PYFTPD, PYFTPD_PYTHON = sys.argv[1:5]
 del sys.argv[1:5]
@@ -116,6 +116,33 @@ class PreviewAndPublish(unittest.TestCase):
         r = self.run_cli("publish", self.project, "--yes")
         self.assertEqual(r.returncode, 1)
         self.assertIn("FtpPassive = on", r.stderr)
+
+    def test_publish_over_sftp_reads_the_passphrase_from_the_environment(self):
+        if not os.access("/usr/sbin/sshd", os.X_OK):
+            self.skipTest("openssh-server is not installed")
+        keys = os.path.join(self.tmp.name, "keys")
+        os.makedirs(keys)
+        self.server = subprocess.Popen([sys.executable, os.path.join(os.path.dirname(PYFTPD), "sshd_server.py"),
+                                        keys], stdout=subprocess.PIPE, text=True)
+        port = int(self.server.stdout.readline())
+        with open(os.path.join(keys, "host_key.sha256")) as f:
+            fingerprint = f.read()
+        with open(os.path.join(self.home, "Category.ini"), "wb") as f:
+            f.write(("[Home-Main]\r\nServerURL = www.example.com/~bob\r\nRootPath = %s/site/\r\nUserid = %s\r\n"
+                     "FtpHost = 127.0.0.1\r\nFtpPort = %d\r\nProtocol = sftp\r\nSshKeyFile = %s\r\n"
+                     "SshHostKeySha256 = %s\r\n" % (self.site, pwd.getpwuid(os.getuid()).pw_name, port,
+                                                       os.path.join(keys, "client_key_pass"), fingerprint)).encode())
+        self.env.pop("SSH_AUTH_SOCK", None)
+        self.env.pop("VESPER_SSH_PASSPHRASE", None)
+        r = self.run_cli("publish", self.project)
+        self.assertEqual((r.returncode, r.stderr), (1, "The key file needs a passphrase.\n"))
+        self.assertEqual(self.sent_files(), [])
+
+        self.env["VESPER_SSH_PASSPHRASE"] = "open sesame"
+        r = self.run_cli("publish", self.project)
+        self.assertEqual((r.returncode, r.stdout), (0, ""), r.stderr)
+        self.assertEqual(self.sent_files(), ["site/slideshow/images/walk1.jpg", "site/slideshow/slideshow.html",
+                                             "site/vespernet/vslide.CAB", "site/vespernet/vslide.jar"])
 
 
 if __name__ == "__main__":

@@ -436,6 +436,78 @@ TEST_F(ServerConfigTest, ConfirmOffersToTrustAnUntrustedCertificate)
     unsetenv("SSL_CERT_DIR");
 }
 
+TEST_F(ServerConfigTest, ProtocolChoosesThePortAndTheKeysAreKept)
+{
+    WriteVesperIni(kTwoGroups);
+    struct Row {
+        const char* keys;
+        int port;
+    } rows[] = {
+        {"", 21},
+        {"Protocol = ftp\n", 21},
+        {"Protocol = sftp\n", 22},
+        {"Protocol = SFTP\n", 22},
+        {"Protocol = sftp\nFtpPort = 2222\n", 2222},
+        {"FtpPort = 2121\n", 2121},
+    };
+    for (const Row& r : rows) {
+        WriteCategoryIni(std::string("[Home-Main]\nServerURL = host\n") + r.keys);
+        EXPECT_EQ(ReadServerValues("Home", "Main").Port(), r.port) << r.keys;
+    }
+
+    WriteCategoryIni(std::string(kMainValues) + "Protocol = sftp\nSshKeyFile = /k/id\nSshHostKeySha256 = SHA256:x\n");
+    CServerInfoModel m;
+    m.Open("Home", "Backup");
+    EXPECT_EQ(m.m_protocol, "sftp");
+    EXPECT_EQ(m.m_sshKeyFile, "/k/id");
+    EXPECT_EQ(m.DisplayedValues().Port(), 22);
+    m.m_protocol = ""; // back to FTP: the port follows
+    EXPECT_EQ(m.DisplayedValues().Port(), 21);
+    m.m_sshKeyFile = "/k/other";
+    m.Select(Find(m, "Home", "Main"));
+    EXPECT_EQ(Ini("Category.ini", "Home-Backup", "Protocol"), "");
+    EXPECT_EQ(Ini("Category.ini", "Home-Backup", "SshKeyFile"), "/k/other");
+    EXPECT_EQ(Ini("Category.ini", "Home-Backup", "SshHostKeySha256"), "SHA256:x");
+    EXPECT_EQ(Ini("Category.ini", "Home-Main", "Protocol"), "<missing>");
+}
+
+TEST_F(ServerConfigTest, ConfirmOffersToTrustAnUnknownHostKey)
+{
+    if (!SshdAvailable())
+        GTEST_SKIP() << "openssh-server is not installed";
+    ScratchFolder keys, site, fakeHome;
+    std::filesystem::create_directory(site.Path() + "www");
+    ChildServer server;
+    ASSERT_TRUE(server.Start(PlainPython(), TestScript("sshd_server.py"), {keys.Path()}));
+    const std::string oldHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+    setenv("HOME", fakeHome.Path().c_str(), 1); // no known_hosts
+    home.Write("intro.html", "<html>intro</html>");
+    WriteVesperIni(kTwoGroups);
+    WriteCategoryIni("[Home-Main]\nServerURL = http://www.example.com/\nRootPath = " + site.Path() +
+                     "www/\nUserid = " + CurrentUserName() + "\nFtpHost = 127.0.0.1\nFtpPort = " +
+                     std::to_string(server.Port()) + "\nProtocol = sftp\nSshKeyFile = " + keys.Path() +
+                     "client_key\n");
+    const std::string fingerprint = keys.Read("host_key.sha256");
+    const std::string question =
+        "The server's host key is not known.\n" + fingerprint + "\n\nDo you want to trust this host key?";
+    CServerInfoModel m;
+    m.Open("Home", "Main");
+    prompt.answers = {PromptAnswer::No};
+    EXPECT_EQ(m.Confirm(), ServerField::None);
+    EXPECT_EQ(prompt.messages, V{question});
+    EXPECT_EQ(Ini("Category.ini", "Home-Main", "SshHostKeySha256"), "<missing>");
+
+    prompt.messages.clear();
+    prompt.answers = {PromptAnswer::Yes};
+    EXPECT_EQ(m.Confirm(), ServerField::None);
+    EXPECT_EQ(prompt.messages, (V{question, "No problem!\nYou can use this configuration."}));
+    EXPECT_EQ(Ini("Category.ini", "Home-Main", "SshHostKeySha256"), fingerprint);
+    EXPECT_EQ(site.Read("www/vespernet/intro.html"), "<html>intro</html>");
+    EXPECT_EQ(site.Read("www/Test/intro.html"), "<html>intro</html>");
+    EXPECT_FALSE(std::filesystem::exists(fakeHome.Path() + ".ssh/known_hosts"));
+    setenv("HOME", oldHome.c_str(), 1);
+}
+
 TEST_F(ServerConfigTest, CheckFetchesTheAddress)
 {
     ChildServer http;
