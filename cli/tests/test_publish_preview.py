@@ -143,6 +143,14 @@ class PreviewAndPublish(unittest.TestCase):
         self.assertEqual((r.returncode, r.stdout), (0, ""), r.stderr)
         self.assertEqual(self.sent_files(), ["site/slideshow/images/walk1.jpg", "site/slideshow/slideshow.html",
                                              "site/vespernet/vslide.CAB", "site/vespernet/vslide.jar"])
+        # The existing-files check sees them over SFTP too.
+        r = self.run_cli("publish", self.project)
+        self.assertEqual(r.returncode, 1)
+        root = self.site.lstrip("/") + "/site/"
+        self.assertEqual(r.stderr.splitlines(),
+                         [root + "vespernet/vslide.jar", root + "vespernet/vslide.CAB",
+                          root + "slideshow/images/walk1.jpg", root + "slideshow/slideshow.html",
+                          "Do you want to overwrite them?"])
 
 
 if __name__ == "__main__":
