@@ -1,7 +1,8 @@
 // The SFTP client against OpenSSH's sshd, started here on 127.0.0.1 with a
 // configuration and keys of its own (sshd_server.py): host key checks,
-// key log-in, passphrases, folders and uploads. Password log-in is not
-// tried: it would need a password of a real account of this machine.
+// key log-in, passphrases, folders and uploads. A password log-in is only
+// tried with a wrong password: a right one would need the password of a
+// real account of this machine.
 
 #include "publish/SftpClient.h"
 
@@ -204,4 +205,23 @@ TEST_F(SftpTest, FoldersProbesAndUploads)
     EXPECT_EQ(sftp.m_status, "Unable to open file on local machine");
     sftp.LogOff();
     EXPECT_FALSE(sftp.IsConnected());
+}
+
+TEST(SftpPassword, WrongPasswordIsRefusedAndARightOneIsNotTried)
+{
+    if (!SshdAvailable())
+        GTEST_SKIP() << "openssh-server is not installed";
+    ScratchFolder keys, home;
+    ChildServer server;
+    ASSERT_TRUE(server.Start(PlainPython(), TestScript("sshd_server.py"), {keys.Path(), "--password"}));
+    unsetenv("SSH_AUTH_SOCK");
+    SftpOptions o; // no key file, no agent: the password
+    o.pinnedSha256 = vesper::ParseSshFingerprint(keys.Read("host_key.sha256"));
+    CSftpClient sftp(o);
+    sftp.SetTimeout(10000);
+    EXPECT_FALSE(sftp.LogOn("127.0.0.1", server.Port(), CurrentUserName(), "not the password"));
+    EXPECT_EQ(sftp.m_status, "Logon failed");
+    EXPECT_EQ(sftp.LogOnFailure(), "");
+    GTEST_SKIP() << "a successful password log-in needs the password of a real account of this machine; "
+                    "the tests do not touch the machine's accounts";
 }

@@ -2,12 +2,13 @@
 """OpenSSH's sshd for the SFTP tests, on 127.0.0.1 with a configuration and
 keys of its own, for the user that runs the tests (key log-in only).
 
-usage: sshd_server.py DIR [--relay]
+usage: sshd_server.py DIR [--relay] [--password]
 Makes in DIR: host_key (+ .pub, and host_key.sha256 with its fingerprint as
 OpenSSH prints it), client_key (authorised, no passphrase), client_key_pass
 (authorised, passphrase "open sesame"), other_key (not authorised).
---relay  clients reach sshd through a relay in this process, which stops
-         passing bytes on SIGUSR1 (a server that stops answering).
+--relay     clients reach sshd through a relay in this process, which stops
+            passing bytes on SIGUSR1 (a server that stops answering).
+--password  password log-in is offered too (checked against the account).
 Prints the port to connect to, serves until terminated.
 """
 import ctypes
@@ -73,6 +74,7 @@ def die_with_parent():
 def main():
     d = os.path.abspath(sys.argv[1])
     use_relay = "--relay" in sys.argv[2:]
+    passwords = "yes" if "--password" in sys.argv[2:] else "no"
     keygen(os.path.join(d, "host_key"))
     keygen(os.path.join(d, "client_key"))
     keygen(os.path.join(d, "client_key_pass"), "open sesame")
@@ -89,7 +91,7 @@ def main():
         f.write("ListenAddress 127.0.0.1:%d\n" % port)
         f.write("HostKey %s\n" % os.path.join(d, "host_key"))
         f.write("PidFile none\nAuthorizedKeysFile %s\n" % os.path.join(d, "authorized_keys"))
-        f.write("StrictModes no\nUsePAM no\nPasswordAuthentication no\nKbdInteractiveAuthentication no\n")
+        f.write("StrictModes no\nUsePAM no\nPasswordAuthentication %s\nKbdInteractiveAuthentication no\n" % passwords)
         f.write("PermitRootLogin prohibit-password\nSubsystem sftp internal-sftp\nLogLevel ERROR\n")
     if os.getuid() == 0:
         os.makedirs("/run/sshd", mode=0o755, exist_ok=True)  # sshd's privilege separation folder
