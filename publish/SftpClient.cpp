@@ -14,6 +14,8 @@
 #include <libssh/sftp.h>
 #include <mutex>
 #include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sstream>
 #include <sys/socket.h>
@@ -349,8 +351,13 @@ bool CSftpClient::LogOn(const std::string& host, int port, const std::string& us
                 connected = ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0;
                 break;
             }
-            if (connected)
+            if (connected) {
                 ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+                // Each SFTP write waits for its answer: small packets must not
+                // wait for acknowledgements.
+                const int on = 1;
+                ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+            }
             else
                 ::close(m_fd.exchange(-1));
         }

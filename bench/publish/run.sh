@@ -12,24 +12,9 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 bench="$1/bin/ftp_upload_bench"
 work="$(mktemp -d /tmp/vesper-ftp-bench-XXXXXX)"
 trap 'kill $server 2>/dev/null || true; rm -rf "$work"' EXIT
-mkdir -p "$work/home" "$work/jpg"
+mkdir -p "$work/home"
 
-# 200 distinct 640x480 JPEGs: a gradient with noise, through cjpeg.
-/usr/bin/python3 - "$work/jpg" <<'PY'
-import os, random, subprocess, sys
-out = sys.argv[1]
-for n in range(200):
-    rnd = random.Random(n)
-    rows = bytearray()
-    for y in range(480):
-        for x in range(640):
-            v = (x + y + n * 3) & 255
-            rows += bytes(((v + rnd.randrange(24)) & 255, (x * n) & 255, (y + rnd.randrange(24)) & 255))
-    ppm = b"P6 640 480 255\n" + bytes(rows)
-    with open(os.path.join(out, "img%03d.jpg" % n), "wb") as f:
-        subprocess.run(["cjpeg", "-quality", "85"], input=ppm, stdout=f, check=True)
-PY
-head -c $((50 * 1024 * 1024)) /dev/urandom > "$work/big.bin"
+"$here/make_inputs.sh" "$work"
 
 tests="$here/../../publish/tests"
 server_options=() lftp_setup="set ftp:passive-mode off;" curl_options=(--ftp-port -) peer=curl

@@ -10,23 +10,9 @@ bench="$1/bin/ftp_upload_bench"
 work="$(mktemp -d /tmp/vesper-sftp-bench-XXXXXX)"
 server=
 trap '[ -n "$server" ] && kill $server 2>/dev/null; rm -rf "$work"' EXIT
-mkdir -p "$work/home" "$work/jpg" "$work/keys"
+mkdir -p "$work/home" "$work/keys"
 
-/usr/bin/python3 - "$work/jpg" <<'PY'
-import os, random, subprocess, sys
-out = sys.argv[1]
-for n in range(200):
-    rnd = random.Random(n)
-    rows = bytearray()
-    for y in range(480):
-        for x in range(640):
-            v = (x + y + n * 3) & 255
-            rows += bytes(((v + rnd.randrange(24)) & 255, (x * n) & 255, (y + rnd.randrange(24)) & 255))
-    ppm = b"P6 640 480 255\n" + bytes(rows)
-    with open(os.path.join(out, "img%03d.jpg" % n), "wb") as f:
-        subprocess.run(["cjpeg", "-quality", "85"], input=ppm, stdout=f, check=True)
-PY
-head -c $((50 * 1024 * 1024)) /dev/urandom > "$work/big.bin"
+"$here/make_inputs.sh" "$work"
 
 /usr/bin/python3 "$here/../../publish/tests/sshd_server.py" "$work/keys" > "$work/port" &
 server=$!
@@ -41,7 +27,7 @@ sftp_peer() { sftp -q -b "$1" -i "$work/keys/client_key" -o UserKnownHostsFile="
 seconds() { local s e; s=$(date +%s.%N); "$@" > /dev/null; e=$(date +%s.%N); echo "$e - $s" | bc; }
 
 printf 'mkdir %s/home/sftp\ncd %s/home/sftp\nlcd %s/jpg\nput *.jpg\n' "$work" "$work" "$work" > "$work/many.batch"
-printf -- '-mkdir %s/home/sftpbig\nput %s/big.bin %s/home/sftpbig/big.bin\n' "$work" "$work/big.bin" "$work" > "$work/big.batch"
+printf -- '-mkdir %s/home/sftpbig\nput %s/big.bin %s/home/sftpbig/big.bin\n' "$work" "$work" "$work" > "$work/big.batch"
 jpg_bytes=$(cat "$work"/jpg/*.jpg | wc -c)
 for round in 1 2 3 4 5; do
   rm -rf "$work/home/"*
