@@ -377,7 +377,7 @@ bool CSftpClient::LogOn(const std::string& host, int port, const std::string& us
     const std::string knownHosts = std::string(home ? home : "") + "/.ssh/known_hosts";
     const int fd = m_fd;
     const long timeoutSeconds = m_timeoutMs / 1000 + 1;
-    const int noConfig = 0;
+    const bool noConfig = false;
     const unsigned portNumber = static_cast<unsigned>(port);
     ssh_options_set(m_session, SSH_OPTIONS_FD, &fd);
     ssh_options_set(m_session, SSH_OPTIONS_HOST, name.c_str());
