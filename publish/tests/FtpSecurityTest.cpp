@@ -5,8 +5,10 @@
 #include "publish/FtpClient.h"
 
 #include "TestServers.h"
+#include "common/RecordingPrompt.h"
 
 #include <arpa/inet.h>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -284,4 +286,42 @@ TEST(FtpSecurityReal, UploadsInEveryModeToPyftpdlib)
         for (size_t i = 0; i < std::size(sizes); ++i)
             EXPECT_EQ(home.Read("site/f" + std::to_string(i) + ".bin"), sizes[i]) << r.name << " " << i;
     }
+}
+
+TEST(FtpTls, HandshakeWaitsPumpAndEndOnTimeOrCancel)
+{
+    // The server agrees to AUTH TLS and then never answers the handshake.
+    const V script = {"greeting 220 hi", "reply 234 go"};
+    int pumps = 0;
+    CFtpClient::SetPumpCallback([&pumps] { ++pumps; });
+    {
+        ScriptedFtpServer server(script);
+        CFtpClient ftp;
+        ftp.SetTimeout(400);
+        ftp.SetOptions(Explicit(kSelfSignedHex));
+        EXPECT_FALSE(ftp.LogOn("127.0.0.1", server.Port(), "bob", "secret", ""));
+        EXPECT_EQ(ftp.m_status, "Network error");
+        EXPECT_EQ(ftp.GetState(), CFtpClient::State::NotConnected);
+        EXPECT_GT(pumps, 0);
+        server.Finish();
+        // After AUTH TLS only the handshake's own bytes, no USER.
+        ASSERT_FALSE(server.commands.empty());
+        EXPECT_EQ(server.commands.front(), "AUTH TLS");
+        for (const std::string& c : server.commands)
+            EXPECT_NE(c.rfind("USER", 0), 0u);
+    }
+    struct CancellingPrompt : vesper::RecordingPrompt {
+        bool ProgressCancelled() override { return pumps >= 3; }
+    } progress;
+    CFtpClient::SetPumpCallback([&progress] { ++progress.pumps; });
+    ScriptedFtpServer server(script);
+    CFtpClient ftp;
+    ftp.SetTimeout(30000);
+    ftp.AttachProgress(&progress, 0, 100);
+    ftp.SetOptions(Explicit(kSelfSignedHex));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(ftp.LogOn("127.0.0.1", server.Port(), "bob", "secret", ""));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(progress.pumps, 3);
+    CFtpClient::SetPumpCallback(nullptr);
 }
