@@ -83,6 +83,18 @@ std::string ReadSmallFile(const std::string& path)
 
 bool StillOpen(int fd) { return ::fcntl(fd, F_GETFD) != -1; }
 
+// Each SFTP request waits for its answer. A server that sends its answer
+// behind unacknowledged bytes of its own (Nagle) would wait for our delayed
+// acknowledgement, up to 40 ms per request: acknowledge at once. The kernel
+// drops back to delayed acknowledgements by itself, so this is renewed
+// before every request.
+void AcknowledgeAtOnce(int fd)
+{
+    const int on = 1;
+    if (fd >= 0)
+        ::setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+}
+
 } // namespace
 
 std::string ParseSshFingerprint(const std::string& text)
@@ -163,6 +175,7 @@ CSftpClient::Wait CSftpClient::RunBlocking(const std::function<void()>& work)
     m_aborted = false;
     const bool cancelledBefore = m_progress && m_progress->ProgressCancelled();
     std::thread worker([&] {
+        AcknowledgeAtOnce(m_fd);
         work();
         std::lock_guard<std::mutex> lock(m_mutex);
         m_done = true;
@@ -510,6 +523,7 @@ bool CSftpClient::PutFile(const std::string& name, const std::string& localPath)
                 readError = std::ferror(file) != 0;
                 break;
             }
+            AcknowledgeAtOnce(m_fd);
             written = sftp_write(remote, block.data(), got) == static_cast<ssize_t>(got);
             if (written) {
                 std::lock_guard<std::mutex> lock(m_mutex);
@@ -518,6 +532,7 @@ bool CSftpClient::PutFile(const std::string& name, const std::string& localPath)
                 m_wake.notify_all();
             }
         }
+        AcknowledgeAtOnce(m_fd);
         const bool closed = sftp_close(remote) == SSH_NO_ERROR;
         sent = written && closed && !readError && !m_stopTransfer;
     });

@@ -47,7 +47,7 @@ public:
     static constexpr const char* kNeedsPassphrase = "The key file needs a passphrase.";
     static constexpr const char* kBadPassphrase = "The key file could not be opened with that passphrase.";
     static constexpr int kDefaultPort = 22;
-    static constexpr size_t kWriteSize = 64 * 1024; // one SFTP write, one progress step
+    static constexpr size_t kWriteSize = 32 * 1024; // one SFTP write, one progress step
 
     explicit CSftpClient(SftpOptions options);
     ~CSftpClient() override;
