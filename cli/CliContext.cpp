@@ -4,6 +4,7 @@
 #include "document/VesperAuthorDoc.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <spawn.h>
 
@@ -87,6 +88,13 @@ void TerminalPrompt::ProgressEnd()
     if (m_drawn)
         std::fputc('\n', stderr);
     m_drawn = false;
+}
+
+bool TerminalPrompt::AskPassphrase(const std::string&, std::string& passphrase)
+{
+    const char* given = std::getenv("VESPER_SSH_PASSPHRASE");
+    passphrase = given ? given : "";
+    return !passphrase.empty();
 }
 
 void TerminalPrompt::OpenUrl(const std::string& url)

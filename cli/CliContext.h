@@ -33,6 +33,8 @@ public:
     void ProgressText(const std::string& text) override;
     void ProgressEnd() override;
     void OpenUrl(const std::string& url) override; // xdg-open, not waited for
+    // Never asks on the terminal: VESPER_SSH_PASSPHRASE, when set.
+    bool AskPassphrase(const std::string& prompt, std::string& passphrase) override;
 
     std::string detail;                // shown after the progress text (file, bytes)
 

@@ -37,6 +37,14 @@ public:
         return false;
     }
 
+    // Asks for a secret (the passphrase of an SSH key file) without showing
+    // it. False when none was given.
+    virtual bool AskPassphrase(const std::string& prompt, std::string& passphrase)
+    {
+        (void)prompt; (void)passphrase;
+        return false;
+    }
+
     // Status bar text (pane 0).
     virtual void SetStatusText(const std::string& text) { (void)text; }
 

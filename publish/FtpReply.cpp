@@ -1,5 +1,6 @@
 #include "publish/FtpReply.h"
 
+#include <cctype>
 #include <cstdlib>
 
 namespace vesper {
@@ -96,6 +97,68 @@ std::string PortArgument(const std::string& dottedAddress, int port)
         if (c == '.')
             c = ',';
     return arg + "," + std::to_string(port / 256) + "," + std::to_string(port % 256);
+}
+
+std::string EprtArgument(bool ipv6, const std::string& address, int port)
+{
+    return std::string(ipv6 ? "|2|" : "|1|") + address + "|" + std::to_string(port) + "|";
+}
+
+namespace {
+
+// Reads 1..5 decimal digits at `at` into `value`; gives the position after.
+size_t ReadSmallNumber(const std::string& text, size_t at, long& value)
+{
+    size_t end = at;
+    value = 0;
+    while (end < text.size() && end - at < 5 && std::isdigit(static_cast<unsigned char>(text[end])))
+        value = value * 10 + (text[end++] - '0');
+    return end;
+}
+
+} // namespace
+
+bool ParseEpsvPort(const std::string& line, int& port)
+{
+    const size_t open = line.find('(');
+    if (open == std::string::npos || line.size() - open < 7)
+        return false;
+    const char d = line[open + 1];
+    // Printable ASCII 33..126, and not a digit (it would run into the port).
+    if (d < 33 || d > 126 || std::isdigit(static_cast<unsigned char>(d)) || line[open + 2] != d ||
+        line[open + 3] != d)
+        return false;
+    long value = 0;
+    const size_t end = ReadSmallNumber(line, open + 4, value);
+    if (end == open + 4 || end >= line.size() || line[end] != d || value < 1 || value > 65535)
+        return false;
+    port = static_cast<int>(value);
+    return true;
+}
+
+bool ParsePasvPort(const std::string& line, int& port)
+{
+    // Past the reply code, at the first digit of the six numbers.
+    size_t at = line.size() < 4 ? line.size() : 4;
+    while (at < line.size() && !std::isdigit(static_cast<unsigned char>(line[at])))
+        ++at;
+    long numbers[6] = {};
+    for (int i = 0; i < 6; ++i) {
+        const size_t end = ReadSmallNumber(line, at, numbers[i]);
+        if (end == at || numbers[i] > 255)
+            return false;
+        at = end;
+        if (i < 5) {
+            if (at >= line.size() || line[at] != ',')
+                return false;
+            ++at;
+        }
+    }
+    const long value = numbers[4] * 256 + numbers[5];
+    if (value < 1)
+        return false;
+    port = static_cast<int>(value);
+    return true;
 }
 
 long long ProgressPosition(int low, int high, long long sent, long long length)

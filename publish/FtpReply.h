@@ -83,6 +83,20 @@ int NextLoginStep(int step, int replyClass);
 // The PORT argument: "192.168.1.5" and 5001 give "192,168,1,5,19,137".
 std::string PortArgument(const std::string& dottedAddress, int port);
 
+// The EPRT argument: "|1|192.168.1.5|5001|" or "|2|::1|5001|".
+std::string EprtArgument(bool ipv6, const std::string& address, int port);
+
+// The port of an EPSV reply line ("229 ... (|||6446|)"): the text in the
+// first parentheses is four equal delimiters around a decimal port.
+// False when the line holds no such port (1..65535).
+bool ParseEpsvPort(const std::string& line, int& port);
+
+// The port of a PASV reply line ("227 ... (h1,h2,h3,h4,p1,p2)"): the first
+// six comma-separated numbers after the code, each 0..255. The address the
+// reply names is not kept: the data connection goes to the control
+// connection's peer. False when the line holds no such numbers.
+bool ParsePasvPort(const std::string& line, int& port);
+
 // Progress position after `sent` of `length` bytes, within [low, high],
 // truncated towards zero.
 long long ProgressPosition(int low, int high, long long sent, long long length);

@@ -10,6 +10,7 @@
 #include "publish/JobFiles.h"
 #include "publish/ServerConfig.h"
 
+#include <memory>
 #include <vector>
 
 namespace vesper {
@@ -32,22 +33,38 @@ std::string RootMissing(const std::string& root)
 
 std::string DirMissing(const std::string& dir) { return dir + " does not exist." + kNotFinished; }
 
-// The FTP host and port: "FtpHost" and "FtpPort" of the server's section
-// when given, else the host of the document's server address and port 21.
-void ServerAddress(const CVesperAuthorDoc& doc, std::string& host, int& port)
+// The server's section of the document's server: where and how to connect
+// ("FtpHost" and "FtpPort" when given, else the host of the document's
+// server address and the protocol's port; FTP, FTPS or SFTP).
+// Connects and logs on; null with the message to show.
+std::unique_ptr<IPublishTransport> LogOnToServer(const CVesperAuthorDoc& doc, int timeoutMs, IUserPrompt* progress,
+                                                 std::string& message)
 {
     const ServerValues stored = ReadServerValues(doc.m_group, doc.m_server);
-    host = stored.ftpHostKey.empty() ? FtpHostFromUrl(doc.m_serverUrl) : stored.ftpHostKey;
-    port = stored.ftpPort;
+    if (doc.m_userId.empty() || (doc.m_password.empty() && NeedsPassword(stored))) {
+        message = kNoLogin;
+        return nullptr;
+    }
+    std::unique_ptr<IPublishTransport> link = MakeTransport(stored, message);
+    if (!link)
+        return nullptr;
+    link->SetTimeout(timeoutMs);
+    if (progress)
+        link->AttachProgress(progress, 0, 100);
+    const std::string host = stored.ftpHostKey.empty() ? FtpHostFromUrl(doc.m_serverUrl) : stored.ftpHostKey;
+    if (link->LogOn(host, stored.Port(), doc.m_userId, doc.m_password))
+        return link;
+    message = link->LogOnFailure().empty() ? kLoginFailed : link->LogOnFailure();
+    return nullptr;
 }
 
 std::string ServerDir(const std::string& root, const std::string& dir) { return "/" + root + "/" + dir; }
 
 // Makes every missing level of root/dir, then enters it.
-bool EnterDir(CFtpClient& ftp, const std::string& root, const std::string& dir)
+bool EnterDir(IPublishTransport& link, const std::string& root, const std::string& dir)
 {
-    CFtpClient::EnsureRemotePath(ftp, root, dir);
-    return ftp.Execute("CWD " + ServerDir(root, dir));
+    EnsureRemotePath(link, root, dir);
+    return link.ChangeDir(ServerDir(root, dir));
 }
 
 // Progress sub-range of entry i of count: 20 + 60*i/count up to the next,
@@ -100,10 +117,8 @@ bool WritePublishedPage(CVesperAuthorDoc& doc)
 class CUpload {
 public:
     CUpload(CVesperAuthorDoc& doc, const KindJobRules& rules, const FileObserver& onFile, int timeoutMs)
-        : m_doc(doc), m_rules(rules), m_onFile(onFile), m_ui(UserPrompt())
+        : m_doc(doc), m_rules(rules), m_onFile(onFile), m_ui(UserPrompt()), m_timeoutMs(timeoutMs)
     {
-        m_ftp.SetTimeout(timeoutMs);
-        m_ftp.AttachProgress(&m_ui, 0, 100);
         m_root = RootDirFromPath(doc.m_rootPath);
     }
 
@@ -119,7 +134,8 @@ private:
     const KindJobRules& m_rules;
     const FileObserver& m_onFile;
     IUserPrompt& m_ui;
-    CFtpClient m_ftp;
+    int m_timeoutMs;
+    std::unique_ptr<IPublishTransport> m_link;
     std::string m_root;
 };
 
@@ -131,8 +147,8 @@ bool CUpload::Fail(const std::string& message)
         return Stop();
     m_ui.ProgressEnd();
     ShowMessage(message);
-    if (m_ftp.GetState() != CFtpClient::State::NotConnected)
-        m_ftp.LogOff();
+    if (m_link && m_link->IsConnected())
+        m_link->LogOff();
     return false;
 }
 
@@ -140,8 +156,8 @@ bool CUpload::Fail(const std::string& message)
 bool CUpload::Stop()
 {
     m_ui.ProgressEnd();
-    if (m_ftp.GetState() != CFtpClient::State::NotConnected)
-        m_ftp.LogOff();
+    if (m_link && m_link->IsConnected())
+        m_link->LogOff();
     m_ui.SetStatusText("");
     return false;
 }
@@ -162,7 +178,7 @@ CUpload::Sent CUpload::Send(const JobFile& file, bool pageReady)
     const std::string local = file.localDir + used;
     if (m_onFile)
         m_onFile({m_root + "/" + JobDirName(m_doc, file.dir) + "/" + file.name, local, LocalFileSize(local)});
-    const bool ok = m_ftp.PutFile(file.name, local);
+    const bool ok = m_link->PutFile(file.name, local);
     if (m_ui.ProgressCancelled())
         return Sent::Cancelled;
     return ok ? Sent::Ok : Sent::Failed;
@@ -177,21 +193,18 @@ bool CUpload::Run(bool browse)
     m_ui.ProgressRange(0, 100);
     m_ui.ProgressText("Connecting to Server ...");
 
-    if (m_doc.m_userId.empty() || m_doc.m_password.empty())
-        return Fail(kNoLogin);
-    std::string host;
-    int port = kDefaultFtpPort;
-    ServerAddress(m_doc, host, port);
-    if (!m_ftp.LogOn(host, port, m_doc.m_userId, m_doc.m_password, ""))
-        return Fail(kLoginFailed);
-    if (!m_ftp.Execute("CWD /" + m_root))
+    std::string refused;
+    m_link = LogOnToServer(m_doc, m_timeoutMs, &m_ui, refused);
+    if (!m_link)
+        return Fail(refused);
+    if (!m_link->ChangeDir("/" + m_root))
         return Fail(RootMissing(m_root));
 
     m_ui.SetStatusText("Sending Class File");
-    if (!EnterDir(m_ftp, m_root, kAppletDirName))
+    if (!EnterDir(*m_link, m_root, kAppletDirName))
         return Fail(DirMissing(kAppletDirName));
     m_ui.ProgressText("Class Files");
-    m_ftp.SetProgressRange(0, m_rules.archiveEnd);
+    m_link->SetProgressRange(0, m_rules.archiveEnd);
 
     const std::vector<JobFile> files = JobFilesOf(m_doc);
     const int count = m_doc.GetItemCount();
@@ -201,27 +214,27 @@ bool CUpload::Run(bool browse)
         if (file.dir == JobDir::Image && !inImageDir) {
             m_ui.ProgressPos(m_rules.archiveEnd);
             const std::string dir = JobDirName(m_doc, JobDir::Image);
-            if (!EnterDir(m_ftp, m_root, dir))
+            if (!EnterDir(*m_link, m_root, dir))
                 return Fail(DirMissing(dir));
             inImageDir = true;
         }
         if (file.role == JobFileRole::BackgroundSound) {
             m_ui.SetStatusText("Sending Background Audio File");
             m_ui.ProgressText(m_rules.backgroundText);
-            m_ftp.SetProgressRange(m_rules.archiveEnd, kEntriesLow);
+            m_link->SetProgressRange(m_rules.archiveEnd, kEntriesLow);
         } else if (file.entry >= 0 && file.entry != entry) {
             entry = file.entry;
             m_ui.SetStatusText(FormatCount(m_rules.entryStatus, entry));
             m_ui.ProgressText(FormatCount(m_rules.entryText, entry + 1, count));
-            m_ftp.SetProgressRange(EntryBound(entry, count), EntryBound(entry + 1, count));
+            m_link->SetProgressRange(EntryBound(entry, count), EntryBound(entry + 1, count));
         } else if (file.role == JobFileRole::Page) {
             m_ui.ProgressPos(kHtmlLow);
             m_ui.SetStatusText("Sending HTML File");
             const std::string dir = JobDirName(m_doc, JobDir::Html);
-            if (!EnterDir(m_ftp, m_root, dir))
+            if (!EnterDir(*m_link, m_root, dir))
                 return Fail(DirMissing(dir));
             m_ui.ProgressText("HTML File");
-            m_ftp.SetProgressRange(kHtmlLow, 100);
+            m_link->SetProgressRange(kHtmlLow, 100);
         }
         if (file.role == JobFileRole::EntrySound)
             m_ui.SetStatusText(FormatCount("Sending Audio File%d", entry));
@@ -237,7 +250,7 @@ bool CUpload::Run(bool browse)
 
     m_ui.ProgressPos(100);
     m_ui.SetStatusText("Publish Complete. Disconnecting Server.");
-    m_ftp.LogOff();
+    m_link->LogOff();
     m_ui.SetStatusText("");
     m_ui.ProgressEnd();
     if (browse)
@@ -310,20 +323,14 @@ bool CPublishJob::CheckExistingFiles()
     };
     if (rules->timeCheck && !m_doc.AllTimesSet())
         return refuse(kTimesNotSet);
-    if (m_doc.m_userId.empty() || m_doc.m_password.empty())
-        return refuse(kNoLogin);
-
-    std::string host;
-    int port = kDefaultFtpPort;
-    ServerAddress(m_doc, host, port);
-    CFtpClient ftp;
-    ftp.SetTimeout(timeoutMs);
-    if (!ftp.LogOn(host, port, m_doc.m_userId, m_doc.m_password, ""))
-        return refuse(kLoginFailed);
+    std::string refused;
+    std::unique_ptr<IPublishTransport> link = LogOnToServer(m_doc, timeoutMs, nullptr, refused);
+    if (!link)
+        return refuse(refused);
     const std::string root = RootDirFromPath(m_doc.m_rootPath);
-    if (!ftp.Execute("CWD /" + root)) {
+    if (!link->ChangeDir("/" + root)) {
         ShowMessage(RootMissing(root));
-        ftp.LogOff();
+        link->LogOff();
         ui.SetStatusText("");
         return false;
     }
@@ -333,13 +340,13 @@ bool CPublishJob::CheckExistingFiles()
     std::vector<std::string> existing;
     for (JobDir dir : {JobDir::Applet, JobDir::Image, JobDir::Html}) {
         const std::string name = JobDirName(m_doc, dir);
-        if (!ftp.Execute("CWD " + ServerDir(root, name)))
+        if (!link->ChangeDir(ServerDir(root, name)))
             continue;
         for (const JobFile& file : files)
-            if (file.dir == dir && ftp.ProbeFile(file.name))
+            if (file.dir == dir && link->ProbeFile(file.name))
                 existing.push_back(root + "/" + name + "/" + file.name);
     }
-    ftp.LogOff();
+    link->LogOff();
 
     const bool goAhead = existing.empty() || ui.AskExistingFiles(kOverwrite, existing);
     ui.SetStatusText("");

@@ -64,7 +64,7 @@ public:
     bool RunPublish(bool browse);
 
     FileObserver onFile;           // told about each file before it goes
-    int timeoutMs = CFtpClient::kNetworkTimeoutMs; // each FTP wait without progress
+    int timeoutMs = CFtpClient::kNetworkTimeoutMs; // each network wait without progress
 
 private:
     CVesperAuthorDoc& m_doc;

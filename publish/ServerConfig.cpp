@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <unistd.h>
 
 namespace vesper {
 
@@ -19,6 +20,19 @@ constexpr const char* kGroupsKey = "Groups";
 constexpr const char* kGroupsSection = "Groups";
 constexpr unsigned kCategoryMode = 0600; // it holds passwords
 constexpr const char* kIntroPage = "intro.html";
+constexpr const char* kPassiveKey = "FtpPassive";
+constexpr const char* kTlsKey = "FtpTls";
+constexpr const char* kCertKey = "FtpCertSha256";
+constexpr const char* kProtocolKey = "Protocol";
+constexpr const char* kSshKeyFileKey = "SshKeyFile";
+constexpr const char* kSshHostKeyKey = "SshHostKeySha256";
+
+std::string UnknownValue(const ServerValues& v, const char* key, const std::string& value,
+                         const char* known)
+{
+    return "The server setting " + std::string(key) + " = " + value + " in section [" + v.section +
+           "] of Category.ini is not a value the program knows (" + known + ").";
+}
 
 std::string IniValue(const CIniFile& ini, const std::string& section, const std::string& key)
 {
@@ -76,6 +90,15 @@ std::string ServerValues::FtpHost() const
     return ftpHostKey.empty() ? FtpHostFromUrl(serverUrl) : ftpHostKey;
 }
 
+bool ServerValues::IsSftp() const { return ToLowerAscii(protocolKey) == "sftp"; }
+
+int ServerValues::Port() const
+{
+    if (ftpPortStored)
+        return ftpPort;
+    return IsSftp() ? CSftpClient::kDefaultPort : kDefaultFtpPort;
+}
+
 // ---- the store -------------------------------------------------------------
 
 std::vector<std::string> ReadGroupNames(const CIniFile& vesperIni)
@@ -99,16 +122,49 @@ ServerValues ReadServerValues(const std::string& group, const std::string& serve
     v.userId = IniValue(category, section, "Userid");
     v.password = UnscramblePassword(IniValue(category, section, "Passwd"));
     v.ftpHostKey = IniValue(category, section, "FtpHost");
+    v.ftpPassiveKey = IniValue(category, section, kPassiveKey);
+    v.ftpTlsKey = IniValue(category, section, kTlsKey);
+    v.ftpCertKey = IniValue(category, section, kCertKey);
+    v.protocolKey = IniValue(category, section, kProtocolKey);
+    v.sshKeyFileKey = IniValue(category, section, kSshKeyFileKey);
+    v.sshHostKeyKey = IniValue(category, section, kSshHostKeyKey);
+    v.section = section;
     int port = kDefaultFtpPort;
-    if (category.GetInt(section, "FtpPort", port) && port > 0 && port <= 65535)
+    if (category.GetInt(section, "FtpPort", port) && port > 0 && port <= 65535) {
         v.ftpPort = port;
+        v.ftpPortStored = true;
+    }
     return v;
+}
+
+// The four values every server has.
+static void WriteServerValues(CIniFile& category, const std::string& section, const ServerValues& values)
+{
+    category.WriteString(section, "ServerURL", values.serverUrl);
+    category.WriteString(section, "RootPath", values.rootPath);
+    category.WriteString(section, "Userid", values.userId);
+    category.WriteString(section, "Passwd", ScramblePassword(values.password));
 }
 
 bool StoreServerValues(const std::string& group, const std::string& server,
                        const ServerValues& values)
 {
-    return StoreServerSection(group, server, values, {});
+    CIniFile category;
+    category.Load(CategoryIniPath());
+    const std::string section = ServerSection(group, server);
+    WriteServerValues(category, section, values);
+    // Absent keys mean the original behaviour: they are only written once
+    // they have a value.
+    const std::pair<const char*, const std::string*> keys[] = {
+        {kPassiveKey, &values.ftpPassiveKey},   {kTlsKey, &values.ftpTlsKey},
+        {kCertKey, &values.ftpCertKey},         {kProtocolKey, &values.protocolKey},
+        {kSshKeyFileKey, &values.sshKeyFileKey}, {kSshHostKeyKey, &values.sshHostKeyKey}};
+    for (const auto& [key, value] : keys) {
+        std::string stored;
+        if (!value->empty() || category.GetString(section, key, stored))
+            category.WriteString(section, key, *value);
+    }
+    return category.Save(CategoryIniPath(), kCategoryMode);
 }
 
 bool StoreServerSection(const std::string& group, const std::string& server,
@@ -117,10 +173,7 @@ bool StoreServerSection(const std::string& group, const std::string& server,
     CIniFile category;
     category.Load(CategoryIniPath());
     const std::string section = ServerSection(group, server);
-    category.WriteString(section, "ServerURL", values.serverUrl);
-    category.WriteString(section, "RootPath", values.rootPath);
-    category.WriteString(section, "Userid", values.userId);
-    category.WriteString(section, "Passwd", ScramblePassword(values.password));
+    WriteServerValues(category, section, values);
     for (const ServerKey& k : keys) {
         if (k.value.empty())
             category.RemoveKey(section, k.key);
@@ -128,6 +181,76 @@ bool StoreServerSection(const std::string& group, const std::string& server,
             category.WriteString(section, k.key, k.value);
     }
     return category.Save(CategoryIniPath(), kCategoryMode);
+}
+
+bool FtpOptionsOf(const ServerValues& values, FtpOptions& options, std::string& error)
+{
+    options = FtpOptions();
+    if (values.ftpPassiveKey == "1")
+        options.passive = true;
+    else if (!values.ftpPassiveKey.empty() && values.ftpPassiveKey != "0") {
+        error = UnknownValue(values, kPassiveKey, values.ftpPassiveKey, "1 or 0");
+        return false;
+    }
+    const std::string tls = ToLowerAscii(values.ftpTlsKey);
+    if (tls == "explicit")
+        options.tls = FtpTls::Explicit;
+    else if (tls == "implicit")
+        options.tls = FtpTls::Implicit;
+    else if (!tls.empty() && tls != "none") {
+        error = UnknownValue(values, kTlsKey, values.ftpTlsKey, "none, explicit or implicit");
+        return false;
+    }
+    if (!values.ftpCertKey.empty()) {
+        options.pinnedSha256 = NormalizeSha256(values.ftpCertKey);
+        if (options.pinnedSha256.empty()) {
+            error = UnknownValue(values, kCertKey, values.ftpCertKey,
+                                 "the certificate's SHA-256 as 64 hex digits");
+            return false;
+        }
+    }
+    return true;
+}
+
+std::unique_ptr<IPublishTransport> MakeTransport(const ServerValues& values, std::string& error)
+{
+    const std::string protocol = ToLowerAscii(values.protocolKey);
+    if (protocol.empty() || protocol == "ftp") {
+        FtpOptions options;
+        if (!FtpOptionsOf(values, options, error))
+            return nullptr;
+        auto ftp = std::make_unique<CFtpClient>();
+        ftp->SetOptions(options);
+        return ftp;
+    }
+    if (protocol != "sftp") {
+        error = UnknownValue(values, kProtocolKey, values.protocolKey, "ftp or sftp");
+        return nullptr;
+    }
+    SftpOptions options;
+    options.keyFile = values.sshKeyFileKey;
+    if (!options.keyFile.empty() && ::access(options.keyFile.c_str(), R_OK) != 0) {
+        error = "The key file " + options.keyFile + " (SshKeyFile in section [" + values.section +
+                "] of Category.ini) cannot be read.";
+        return nullptr;
+    }
+    if (!values.sshHostKeyKey.empty()) {
+        options.pinnedSha256 = ParseSshFingerprint(values.sshHostKeyKey);
+        if (options.pinnedSha256.empty()) {
+            error = UnknownValue(values, kSshHostKeyKey, values.sshHostKeyKey,
+                                 "SHA256: and the base64 OpenSSH prints, or 64 hex digits");
+            return nullptr;
+        }
+    }
+    return std::make_unique<CSftpClient>(options);
+}
+
+bool NeedsPassword(const ServerValues& values)
+{
+    if (!values.IsSftp() || !values.sshKeyFileKey.empty())
+        return !values.IsSftp();
+    const char* agent = std::getenv("SSH_AUTH_SOCK");
+    return !agent || !*agent;
 }
 
 // ---- the checks ------------------------------------------------------------
@@ -141,34 +264,48 @@ CheckOutcome ConfirmConnection(const ServerValues& values)
     const std::string intro = ProgramDir() + kIntroPage;
     const std::string noPermission = "Can't copy to the applet path.\nPlease check your permission.";
 
-    if (values.userId.empty() || values.password.empty())
+    if (values.userId.empty() || (values.password.empty() && NeedsPassword(values)))
         return {"Userid or password does not exist. Server Login Failure.", ServerField::UserId};
     if (host.empty())
         return {"Server URL does not exist. Fill in the URL.", ServerField::ServerUrl};
     if (root.empty())
         return {"Root Path does not exist. Fill in the Root Path.", ServerField::RootPath};
 
+    std::string settingsError;
+    std::unique_ptr<IPublishTransport> link = MakeTransport(values, settingsError);
+    if (!link)
+        return {settingsError, ServerField::None};
     // The progress window (when one is shown) sees the uploads, and its
     // Cancel ends the wait in flight; the check then stops at once, with
     // no message of its own.
     IUserPrompt& ui = UserPrompt();
     ui.ProgressText("Connecting to Server ...");
-    CFtpClient ftp;
-    ftp.AttachProgress(&ui, 0, 100);
-    const bool loggedOn = ftp.LogOn(host, values.ftpPort, values.userId, values.password, "");
+    link->AttachProgress(&ui, 0, 100);
+    const bool loggedOn = link->LogOn(host, values.Port(), values.userId, values.password);
     if (ui.ProgressCancelled())
         return {{}, ServerField::None, true};
-    if (!loggedOn)
-        return {"Server login failure.", ServerField::UserId};
+    if (!loggedOn) {
+        const std::string refusal = link->LogOnFailure();
+        if (refusal.empty())
+            return {"Server login failure.", ServerField::UserId};
+        CheckOutcome refused{refusal, ServerField::None};
+        if (auto* ftp = dynamic_cast<CFtpClient*>(link.get());
+            ftp && refusal.rfind(CFtpClient::kCertNotTrusted, 0) == 0)
+            refused.untrustedCertSha256 = ftp->m_peerCertSha256;
+        if (auto* sftp = dynamic_cast<CSftpClient*>(link.get());
+            sftp && refusal.rfind(CSftpClient::kHostKeyUnknown, 0) == 0)
+            refused.unknownHostKey = sftp->m_hostKeyFingerprint;
+        return refused;
+    }
 
     // Every ending from here on logs off first.
-    auto finish = [&ftp, &ui](std::string message, ServerField focus) {
-        ftp.LogOff();
+    auto finish = [&link, &ui](std::string message, ServerField focus) {
+        link->LogOff();
         if (ui.ProgressCancelled())
             return CheckOutcome{{}, ServerField::None, true};
         return CheckOutcome{std::move(message), focus};
     };
-    if (!ftp.Execute("CWD /" + root))
+    if (!link->ChangeDir("/" + root))
         return finish("The root path(" + root + ")" + " does not exist.\nPlease check the path.",
                       ServerField::RootPath);
 
@@ -177,11 +314,11 @@ CheckOutcome ConfirmConnection(const ServerValues& values)
         if (ui.ProgressCancelled())
             return finish({}, ServerField::None);
         ui.ProgressText(root + "/" + dir);
-        CFtpClient::EnsureRemotePath(ftp, root, dir);
-        if (!ftp.Execute("CWD /" + root + "/" + dir))
+        EnsureRemotePath(*link, root, dir);
+        if (!link->ChangeDir("/" + root + "/" + dir))
             return finish("The applet path(" + dir + ")" + " does not exist.\nPlease check the path.",
                           ServerField::None);
-        if (!ftp.PutFile(kIntroPage, intro))
+        if (!link->PutFile(kIntroPage, intro))
             return finish(noPermission, ServerField::None);
     }
     return finish("No problem!\nYou can use this configuration.", ServerField::None);
@@ -264,6 +401,14 @@ ServerValues CServerInfoModel::DisplayedValues() const
     v.password = m_password;
     v.ftpHostKey = m_ftpHostKey;
     v.ftpPort = m_ftpPort;
+    v.ftpPassiveKey = m_ftpPassive;
+    v.ftpTlsKey = m_ftpTls;
+    v.ftpCertKey = m_ftpCertSha256;
+    v.protocolKey = m_protocol;
+    v.sshKeyFileKey = m_sshKeyFile;
+    v.sshHostKeyKey = m_sshHostKeySha256;
+    v.ftpPortStored = m_ftpPortStored;
+    v.section = m_section;
     return v;
 }
 
@@ -286,6 +431,14 @@ void CServerInfoModel::ShowItem(int item)
     m_password = v.password;
     m_ftpHostKey = v.ftpHostKey;
     m_ftpPort = v.ftpPort;
+    m_ftpPassive = v.ftpPassiveKey;
+    m_ftpTls = v.ftpTlsKey;
+    m_ftpCertSha256 = v.ftpCertKey;
+    m_protocol = v.protocolKey;
+    m_sshKeyFile = v.sshKeyFileKey;
+    m_sshHostKeySha256 = v.sshHostKeyKey;
+    m_ftpPortStored = v.ftpPortStored;
+    m_section = v.section;
 }
 
 void CServerInfoModel::Select(int item)
@@ -314,6 +467,9 @@ void CServerInfoModel::AddServer(const std::string& name)
         return;
     int group = IsServer(m_selected) ? Parent(m_selected) : m_selected;
     Select(Insert(name, group));
+    // Passive mode works behind routers and firewalls: new servers use it.
+    if (m_ftpPassive.empty())
+        m_ftpPassive = "1";
 }
 
 void CServerInfoModel::Delete()
@@ -416,16 +572,41 @@ bool CServerInfoModel::Ok()
 
 // Like Check, the connection check runs with the wait cursor and a
 // progress window whose Cancel ends it without a message.
-ServerField CServerInfoModel::Confirm()
+// The connection check with the wait cursor and a progress window whose
+// Cancel ends it without a message. An untrusted certificate or an unknown
+// host key may be trusted on the spot (stored as the server's pin), as FTP
+// and SSH programs offer; the check then runs again.
+static CheckOutcome ConfirmWithProgress(const ServerValues& values)
 {
     IUserPrompt& ui = UserPrompt();
     ui.BeginWait();
     ui.ProgressBegin("Confirm Connection");
-    CheckOutcome outcome = ConfirmConnection(DisplayedValues());
+    CheckOutcome outcome = ConfirmConnection(values);
     ui.ProgressEnd();
     ui.EndWait();
+    return outcome;
+}
+
+ServerField CServerInfoModel::Confirm()
+{
+    CheckOutcome outcome = ConfirmWithProgress(DisplayedValues());
     if (outcome.cancelled)
         return ServerField::None;
+    if (!outcome.untrustedCertSha256.empty() || !outcome.unknownHostKey.empty()) {
+        const bool cert = !outcome.untrustedCertSha256.empty();
+        if (ShowMessage(outcome.message + (cert ? "\n\nDo you want to trust this certificate?"
+                                                : "\n\nDo you want to trust this host key?"),
+                        PromptButtons::YesNo, PromptIcon::Question) != PromptAnswer::Yes)
+            return outcome.focus;
+        if (cert)
+            m_ftpCertSha256 = ColonHex(outcome.untrustedCertSha256);
+        else
+            m_sshHostKeySha256 = outcome.unknownHostKey;
+        StoreDisplayed();
+        outcome = ConfirmWithProgress(DisplayedValues());
+        if (outcome.cancelled)
+            return ServerField::None;
+    }
     ShowMessage(outcome.message);
     return outcome.focus;
 }

@@ -4,6 +4,8 @@
 #include "ui/ProgressPopup.h"
 
 #include <QApplication>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
@@ -72,6 +74,18 @@ bool CQtUserPrompt::AskExistingFiles(const std::string& question, const std::vec
 {
     CExistingFilesDialog dlg(question, files, m_parent);
     return dlg.exec() == QDialog::Accepted;
+}
+
+bool CQtUserPrompt::AskPassphrase(const std::string& prompt, std::string& passphrase)
+{
+    // The question needs the ordinary pointer even inside a wait.
+    QApplication::setOverrideCursor(Qt::ArrowCursor);
+    bool ok = false;
+    const QString text = QInputDialog::getText(m_parent, QStringLiteral("Vesper"), QString::fromUtf8(prompt),
+                                               QLineEdit::Password, QString(), &ok);
+    QApplication::restoreOverrideCursor();
+    passphrase = ok ? text.toStdString() : std::string();
+    return ok && !passphrase.empty();
 }
 
 void CQtUserPrompt::SetStatusText(const std::string& text)

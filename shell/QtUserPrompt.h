@@ -25,6 +25,7 @@ public:
     vesper::PromptAnswer Message(const std::string& text, vesper::PromptButtons buttons,
                                  vesper::PromptIcon icon, const std::string& caption) override;
     bool AskExistingFiles(const std::string& question, const std::vector<std::string>& files) override;
+    bool AskPassphrase(const std::string& prompt, std::string& passphrase) override;
     void SetStatusText(const std::string& text) override;
     void BeginWait() override;
     void EndWait() override;

@@ -7,9 +7,10 @@ packages=(
   # build
   cmake ninja-build g++ pkg-config ccache
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-svg-dev libgl-dev
-  libjpeg62-turbo-dev libgsm1-dev libcurl4-openssl-dev libmicrohttpd-dev
+  libjpeg62-turbo-dev libgsm1-dev libcurl4-openssl-dev libmicrohttpd-dev libssl-dev libssh-dev
   # tests
   libgtest-dev libgmock-dev clang libclang-rt-14-dev python3 python3-pyftpdlib
+  python3-openssl openssh-server openssh-client
   # installing and packaging: man pages, the desktop files' validators, the .deb
   pandoc desktop-file-utils appstream libxml2-utils shared-mime-info dpkg-dev
   # the page players' tests: node's test runner, the browser, untoast for the bench

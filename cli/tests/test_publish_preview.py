@@ -4,7 +4,7 @@ a pyftpdlib server on 127.0.0.1, the existing-files question, exit statuses.
 
 usage: test_publish_preview.py VESPER-CLI DATA-DIR PYFTPD-SCRIPT PYFTPD-PYTHON
 """
-import os, shutil, signal, struct, subprocess, sys, tempfile, unittest, urllib.error, urllib.request
+import os, pwd, shutil, signal, struct, subprocess, sys, tempfile, unittest, urllib.error, urllib.request
 
 CLI, DATA, PYFTPD, PYFTPD_PYTHON = sys.argv[1:5]
 del sys.argv[1:5]
@@ -39,18 +39,24 @@ class PreviewAndPublish(unittest.TestCase):
         if self.server:
             self.server.terminate()
             self.server.wait()
+            self.server.stdout.close()
         self.tmp.cleanup()
 
     def run_cli(self, *args):
         return subprocess.run([CLI, "--home", self.home, *args], capture_output=True, text=True, env=self.env)
 
-    def start_server(self):
-        self.server = subprocess.Popen([PYFTPD_PYTHON, PYFTPD, self.site], stdout=subprocess.PIPE, text=True)
+    def start_server(self, options=(), keys=""):
+        self.server = subprocess.Popen([PYFTPD_PYTHON, PYFTPD, self.site, *options], stdout=subprocess.PIPE,
+                                       text=True)
         port = int(self.server.stdout.readline())
         pw = "".join(chr((ord(c) - 3) % 256) for c in "secret")
         with open(os.path.join(self.home, "Category.ini"), "wb") as f:
             f.write(("[Home-Main]\r\nServerURL = www.example.com/~bob\r\nRootPath = /site/\r\nUserid = bob\r\n"
-                     "Passwd = %s\r\nFtpHost = 127.0.0.1\r\nFtpPort = %d\r\n" % (pw, port)).encode())
+                     "Passwd = %s\r\nFtpHost = 127.0.0.1\r\nFtpPort = %d\r\n%s" % (pw, port, keys)).encode())
+
+    def sent_files(self):
+        return sorted(os.path.relpath(os.path.join(d, f), self.site)
+                      for d, _, files in os.walk(self.site) for f in files)
 
     def test_preview_prints_the_page_beside_its_files(self):
         r = self.run_cli("preview", self.project, "--no-browser")
@@ -89,9 +95,7 @@ class PreviewAndPublish(unittest.TestCase):
         self.start_server()
         r = self.run_cli("publish", self.project)
         self.assertEqual((r.returncode, r.stdout), (0, ""), r.stderr)
-        sent = sorted(os.path.relpath(os.path.join(d, f), self.site)
-                      for d, _, files in os.walk(self.site) for f in files)
-        self.assertEqual(sent, ["site/slideshow/images/walk1.jpg", "site/slideshow/slideshow.html",
+        self.assertEqual(self.sent_files(), ["site/slideshow/images/walk1.jpg", "site/slideshow/slideshow.html",
                                 "site/vespernet/vslide.CAB", "site/vespernet/vslide.jar"])
 
         r = self.run_cli("publish", self.project)
@@ -131,6 +135,73 @@ class PreviewAndPublish(unittest.TestCase):
         self.start_server()
         r = self.run_cli("publish", project, "--yes")
         self.assertEqual(r.stderr.splitlines()[:len(invalid)], invalid, r.stderr)
+
+    def test_publish_honours_the_connection_keys(self):
+        if subprocess.run([PYFTPD_PYTHON, "-c", "import pyftpdlib, OpenSSL"], capture_output=True).returncode:
+            self.skipTest("python3-pyftpdlib or python3-openssl is not installed")
+        cert = os.path.join(os.path.dirname(PYFTPD), "tls", "self-signed.pem")
+        fingerprint = ("17:37:4B:9B:C4:06:53:49:28:BF:5A:53:53:8B:84:1D:8C:38:4D:46:BD:91:FD:FE:19:7D:8A:16:76:"
+                       "F9:9B:46")
+        # Only the test authority is trusted, whatever the machine has.
+        self.env["SSL_CERT_FILE"] = os.path.join(os.path.dirname(cert), "authority.pem")
+        self.env["SSL_CERT_DIR"] = self.temp
+        self.start_server(("--no-active", "--tls", "explicit", cert), "FtpPassive = 1\r\nFtpTls = explicit\r\n")
+        r = self.run_cli("publish", self.project)
+        self.assertEqual(r.returncode, 1)
+        self.assertEqual(r.stderr.splitlines(), ["The server's certificate is not trusted.",
+                                                 "self-signed certificate", "SHA-256: " + fingerprint])
+        self.assertEqual(self.sent_files(), [])
+
+        with open(os.path.join(self.home, "Category.ini"), "ab") as f:
+            f.write(("FtpCertSha256 = %s\r\n" % fingerprint.lower()).encode())
+        r = self.run_cli("publish", self.project)
+        self.assertEqual((r.returncode, r.stdout), (0, ""), r.stderr)
+        self.assertEqual(self.sent_files(), ["site/slideshow/images/walk1.jpg", "site/slideshow/slideshow.html",
+                                             "site/vespernet/vslide.CAB", "site/vespernet/vslide.jar"])
+
+        category = os.path.join(self.home, "Category.ini")
+        with open(category, "rb") as f:
+            text = f.read().replace(b"FtpPassive = 1", b"FtpPassive = on")
+        with open(category, "wb") as f:
+            f.write(text)
+        r = self.run_cli("publish", self.project, "--yes")
+        self.assertEqual(r.returncode, 1)
+        self.assertIn("FtpPassive = on", r.stderr)
+
+    def test_publish_over_sftp_reads_the_passphrase_from_the_environment(self):
+        if not os.access("/usr/sbin/sshd", os.X_OK):
+            self.skipTest("openssh-server is not installed")
+        keys = os.path.join(self.tmp.name, "keys")
+        os.makedirs(keys)
+        self.server = subprocess.Popen([sys.executable, os.path.join(os.path.dirname(PYFTPD), "sshd_server.py"),
+                                        keys], stdout=subprocess.PIPE, text=True)
+        port = int(self.server.stdout.readline())
+        with open(os.path.join(keys, "host_key.sha256")) as f:
+            fingerprint = f.read()
+        with open(os.path.join(self.home, "Category.ini"), "wb") as f:
+            f.write(("[Home-Main]\r\nServerURL = www.example.com/~bob\r\nRootPath = %s/site/\r\nUserid = %s\r\n"
+                     "FtpHost = 127.0.0.1\r\nFtpPort = %d\r\nProtocol = sftp\r\nSshKeyFile = %s\r\n"
+                     "SshHostKeySha256 = %s\r\n" % (self.site, pwd.getpwuid(os.getuid()).pw_name, port,
+                                                       os.path.join(keys, "client_key_pass"), fingerprint)).encode())
+        self.env.pop("SSH_AUTH_SOCK", None)
+        self.env.pop("VESPER_SSH_PASSPHRASE", None)
+        r = self.run_cli("publish", self.project)
+        self.assertEqual((r.returncode, r.stderr), (1, "The key file needs a passphrase.\n"))
+        self.assertEqual(self.sent_files(), [])
+
+        self.env["VESPER_SSH_PASSPHRASE"] = "open sesame"
+        r = self.run_cli("publish", self.project)
+        self.assertEqual((r.returncode, r.stdout), (0, ""), r.stderr)
+        self.assertEqual(self.sent_files(), ["site/slideshow/images/walk1.jpg", "site/slideshow/slideshow.html",
+                                             "site/vespernet/vslide.CAB", "site/vespernet/vslide.jar"])
+        # The existing-files check sees them over SFTP too.
+        r = self.run_cli("publish", self.project)
+        self.assertEqual(r.returncode, 1)
+        root = self.site.lstrip("/") + "/site/"
+        self.assertEqual(r.stderr.splitlines(),
+                         [root + "vespernet/vslide.jar", root + "vespernet/vslide.CAB",
+                          root + "slideshow/images/walk1.jpg", root + "slideshow/slideshow.html",
+                          "Do you want to overwrite them?"])
 
 
 if __name__ == "__main__":

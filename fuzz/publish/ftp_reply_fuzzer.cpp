@@ -1,6 +1,7 @@
 // The control-connection reply reader on hostile bytes: the stream is cut
 // into chunks at the positions the input's first byte chooses, split into
-// lines and assembled into replies, as the client reads them.
+// lines and assembled into replies, as the client reads them; every line
+// also goes through the passive-mode reply parsers.
 
 #include "publish/FtpReply.h"
 
@@ -32,6 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             long code = 0;
             vesper::OpensMultiLineReply(line, code);
             vesper::ClosesMultiLineReply(line, code);
+            int port = 0;
+            if (vesper::ParseEpsvPort(line, port) && (port < 1 || port > 65535))
+                std::abort();
+            if (vesper::ParsePasvPort(line, port) && (port < 1 || port > 65535))
+                std::abort();
             (void)vesper::NextLoginStep(static_cast<int>(line.size() % 4), reply.ReplyClass());
         }
     }

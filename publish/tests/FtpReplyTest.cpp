@@ -97,3 +97,46 @@ TEST(FtpReply, PortProgressAndPathLevels)
     EXPECT_TRUE(HasLineBreak("a\n"));
     EXPECT_FALSE(HasLineBreak("a b"));
 }
+
+TEST(FtpReply, PassiveRepliesGiveOnlyAPort)
+{
+    struct Row {
+        const char* line;
+        int epsv; // 0: no port
+        int pasv;
+    } rows[] = {
+        {"229 Entering Extended Passive Mode (|||6446|)", 6446, 0},
+        {"229 ok (!!!65535!)", 65535, 0},
+        {"229 ok (|||65536|)", 0, 0},
+        {"229 ok (|||0|)", 0, 0},
+        {"229 ok (|||123456|)", 0, 0},
+        {"229 ok (|||6446)", 0, 0},
+        {"229 ok (||6446|)", 0, 0},
+        {"229 ok (1116446|)", 0, 0},
+        {"229 ok (|||", 0, 0},
+        {"229 ok", 0, 0},
+        {"227 Entering Passive Mode (127,0,0,1,19,137)", 0, 5001},
+        {"227 Entering Passive Mode (10,9,8,7,255,255).", 0, 65535},
+        {"227 =192,168,1,5,0,21", 0, 21},
+        {"227 Entering Passive Mode (127,0,0,1,0,0)", 0, 0},
+        {"227 Entering Passive Mode (127,0,0,1,256,1)", 0, 0},
+        {"227 Entering Passive Mode (127,0,0,1,19)", 0, 0},
+        {"227 Entering Passive Mode (127,0,0,1,19,)", 0, 0},
+        {"227", 0, 0},
+        {"", 0, 0},
+    };
+    for (const Row& r : rows) {
+        int port = -1;
+        EXPECT_EQ(ParseEpsvPort(r.line, port), r.epsv != 0) << r.line;
+        if (r.epsv) {
+            EXPECT_EQ(port, r.epsv) << r.line;
+        }
+        port = -1;
+        EXPECT_EQ(ParsePasvPort(r.line, port), r.pasv != 0) << r.line;
+        if (r.pasv) {
+            EXPECT_EQ(port, r.pasv) << r.line;
+        }
+    }
+    EXPECT_EQ(EprtArgument(true, "::1", 5001), "|2|::1|5001|");
+    EXPECT_EQ(EprtArgument(false, "127.0.0.1", 21), "|1|127.0.0.1|21|");
+}

@@ -7,6 +7,7 @@
 #include "publish/PreviewJob.h"
 #include "publish/PreviewServer.h"
 #include "publish/PublishJob.h"
+#include "publish/SftpClient.h"
 
 #include "TestServers.h"
 #include "common/Paths.h"
@@ -15,6 +16,9 @@
 #include "document/VesperAuthorDoc.h"
 #include "pagegen/PageJoin.h"
 #include "warble/Wave.h"
+
+#include <chrono>
+#include <csignal>
 
 #include <cmath>
 #include <cstdlib>
@@ -32,6 +36,9 @@ using Tree = std::map<std::string, std::string>; // relative path -> bytes
 namespace {
 
 constexpr const char* kNotFinished = "\nThe publish task will not be finished successfully.";
+// SHA-256 of tls/self-signed.pem's certificate, as certificate viewers show it.
+constexpr const char* kSelfSignedSha256 =
+    "17:37:4B:9B:C4:06:53:49:28:BF:5A:53:53:8B:84:1D:8C:38:4D:46:BD:91:FD:FE:19:7D:8A:16:76:F9:9B:46";
 constexpr const char* kPreviewNotFinished = "\nThe preview task will not be finished successfully.";
 
 // Everything the job shows, as one ordered list of events.
@@ -196,17 +203,41 @@ public:
     {
         program.Write("Category.ini", "[Home-Main]\nServerURL = www.example.com/~bob/\nRootPath = " + root +
                                           "\nUserid = " + user + "\nPasswd = " + ScramblePassword(password) +
-                                          "\nFtpHost = 127.0.0.1\nFtpPort = " + std::to_string(port) + "\n");
+                                          "\nFtpHost = 127.0.0.1\nFtpPort = " + std::to_string(port) + "\n" +
+                                          connectionKeys);
     }
 
     // Starts the server and points "Category.ini" at it.
     bool StartServer()
     {
+        if (ssh)
+            return StartSshServer();
         if (PyftpdPython().empty())
             return false;
-        if (!server.Start(PyftpdPython(), TestScript("pyftpd_server.py"), {site.Path()}))
+        V args = {site.Path()};
+        args.insert(args.end(), serverArgs.begin(), serverArgs.end());
+        if (!server.Start(PyftpdPython(), TestScript("pyftpd_server.py"), args))
             return false;
         WriteCategory(server.Port());
+        return true;
+    }
+
+    // sshd for the user running the tests: the site's folder by its full
+    // path, key log-in, the host key pinned (connectionKeys may add more).
+    bool StartSshServer()
+    {
+        if (!SshdAvailable())
+            return false;
+        V args = {sshKeys.Path()};
+        if (sshRelay)
+            args.push_back("--relay");
+        if (!server.Start(PlainPython(), TestScript("sshd_server.py"), args))
+            return false;
+        const std::string keys = connectionKeys;
+        connectionKeys = "Protocol = sftp\nSshKeyFile = " + sshKeys.Path() + "client_key\nSshHostKeySha256 = " +
+                         sshKeys.Read("host_key.sha256") + "\n" + keys;
+        WriteCategory(server.Port(), CurrentUserName(), site.Path() + "site/", "");
+        connectionKeys = keys;
         return true;
     }
 
@@ -278,6 +309,11 @@ public:
 
     ScratchFolder program, media, temp, site;
     ChildServer server;
+    V serverArgs;               // pyftpd_server.py options
+    std::string connectionKeys; // more lines of the server's section
+    bool ssh = false;           // sshd instead of pyftpdlib
+    bool sshRelay = false;      // through the relay that can stop answering
+    ScratchFolder sshKeys;
     EventPrompt prompt;
     ScopedUserPrompt scope{prompt};
 };
@@ -389,43 +425,66 @@ std::vector<KindCase> JobKinds::Cases()
 TEST_F(JobKinds, PublishesEveryKindToARealServer)
 {
     REQUIRE_SERVER();
-    for (const KindCase& c : Cases()) {
-        SCOPED_TRACE(c.name);
-        ASSERT_TRUE(FreshServer());
-        prompt.events.clear();
-        prompt.messages.clear();
-        prompt.openedUrls.clear();
-        auto doc = NewProject(c.kind);
-        Build(c, *doc);
+    // The same files whatever carries them: plain FTP in active mode, and
+    // explicit FTPS in passive mode to a server that refuses active mode.
+    struct Mode {
+        const char* name;
+        V serverArgs;
+        std::string keys;
+        bool ssh;
+    };
+    std::vector<Mode> modes = {{"plain, active", {}, "", false}};
+    if (PyftpdHasTls())
+        modes.push_back({"explicit FTPS, passive",
+                         {"--no-active", "--tls", "explicit", TestCertificate("self-signed.pem")},
+                         "FtpPassive = 1\nFtpTls = explicit\nFtpCertSha256 = " + std::string(kSelfSignedSha256) +
+                             "\n",
+                         false});
+    if (SshdAvailable())
+        modes.push_back({"SFTP", {}, "", true});
+    for (const Mode& mode : modes) {
+        for (const KindCase& c : Cases()) {
+            SCOPED_TRACE(mode.name);
+            SCOPED_TRACE(c.name);
+            serverArgs = mode.serverArgs;
+            connectionKeys = mode.keys;
+            ssh = mode.ssh;
+            ASSERT_TRUE(FreshServer());
+            prompt.events.clear();
+            prompt.messages.clear();
+            prompt.openedUrls.clear();
+            auto doc = NewProject(c.kind);
+            Build(c, *doc);
 
-        ASSERT_TRUE(Publish(*doc));
-        EXPECT_EQ(prompt.Messages(), V{});
+            ASSERT_TRUE(Publish(*doc));
+            EXPECT_EQ(prompt.Messages(), V{});
 
-        const Tree tree = ReadTree(site.Path() + "site");
-        V names;
-        for (const auto& [name, from] : c.expected)
-            names.push_back(name);
-        EXPECT_EQ(Keys(tree), names);
-        for (const auto& [name, from] : c.expected) {
-            SCOPED_TRACE(name);
-            const std::string source = from.substr(from.find(':') + 1);
-            const std::string& got = tree.count(name) ? tree.at(name) : std::string();
-            if (from == "page") {
-                EXPECT_EQ(got, program.Read(doc->m_htmlName));
-                EXPECT_EQ(got.rfind(PageHead(c.kind), 0), 0u);
-            } else if (from.rfind("archive:", 0) == 0) {
-                EXPECT_EQ(got, Archive(source));
-            } else if (from.rfind("media:", 0) == 0) {
-                EXPECT_EQ(got, Media(source));
-            } else { // converted beside its source, and that is what went up
-                const std::string gsm = source.substr(0, source.size() - 3) + "gsm";
-                EXPECT_EQ(got, Media(gsm));
-                EXPECT_TRUE(LooksLikeGsm(got)) << got.size() << " bytes";
+            const Tree tree = ReadTree(site.Path() + "site");
+            V names;
+            for (const auto& [name, from] : c.expected)
+                names.push_back(name);
+            EXPECT_EQ(Keys(tree), names);
+            for (const auto& [name, from] : c.expected) {
+                SCOPED_TRACE(name);
+                const std::string source = from.substr(from.find(':') + 1);
+                const std::string& got = tree.count(name) ? tree.at(name) : std::string();
+                if (from == "page") {
+                    EXPECT_EQ(got, program.Read(doc->m_htmlName));
+                    EXPECT_EQ(got.rfind(PageHead(c.kind), 0), 0u);
+                } else if (from.rfind("archive:", 0) == 0) {
+                    EXPECT_EQ(got, Archive(source));
+                } else if (from.rfind("media:", 0) == 0) {
+                    EXPECT_EQ(got, Media(source));
+                } else { // converted beside its source, and that is what went up
+                    const std::string gsm = source.substr(0, source.size() - 3) + "gsm";
+                    EXPECT_EQ(got, Media(gsm));
+                    EXPECT_TRUE(LooksLikeGsm(got)) << got.size() << " bytes";
+                }
             }
+            EXPECT_TRUE(prompt.Has("status:Publish Complete. Disconnecting Server."));
+            EXPECT_EQ(prompt.openedUrls,
+                      V{"http://www.example.com/~bob/" + doc->GetHtmlDir() + "/" + doc->m_htmlName});
         }
-        EXPECT_TRUE(prompt.Has("status:Publish Complete. Disconnecting Server."));
-        EXPECT_EQ(prompt.openedUrls,
-                  V{"http://www.example.com/~bob/" + doc->GetHtmlDir() + "/" + doc->m_htmlName});
     }
 }
 
@@ -653,6 +712,148 @@ TEST_F(JobTest, EveryFailureShowsItsMessageAndEndsTheJob)
         EXPECT_EQ(prompt.statusTexts.back(), "");
         EXPECT_FALSE(fs::exists(site.Path() + "site/panorama/escape.jpg"));
     }
+}
+
+TEST_F(JobTest, ConnectionSettingsAndUntrustedServersStopTheJob)
+{
+    if (!PyftpdHasTls())
+        GTEST_SKIP() << "python3-pyftpdlib or python3-openssl is not installed";
+    setenv("SSL_CERT_FILE", TestCertificate("authority.pem").c_str(), 1);
+    setenv("SSL_CERT_DIR", temp.Path().c_str(), 1);
+    const V tlsServer = {"--tls", "explicit", TestCertificate("self-signed.pem")};
+    const std::string unknown = "The server setting ";
+    const std::string known = " in section [Home-Main] of Category.ini is not a value the program knows (";
+    struct Row {
+        const char* name;
+        V serverArgs;
+        std::string keys;
+        std::string message;
+    } rows[] = {
+        {"FtpTls misspelt", {}, "FtpTls = explict\n",
+         unknown + "FtpTls = explict" + known + "none, explicit or implicit)."},
+        {"FtpPassive not 0 or 1", {}, "FtpPassive = yes\n", unknown + "FtpPassive = yes" + known + "1 or 0)."},
+        {"pin too short", tlsServer, "FtpTls = explicit\nFtpCertSha256 = 17:37:4B\n",
+         unknown + "FtpCertSha256 = 17:37:4B" + known + "the certificate's SHA-256 as 64 hex digits)."},
+        {"untrusted certificate", tlsServer, "FtpTls = explicit\n",
+         "The server's certificate is not trusted.\nself-signed certificate\nSHA-256: " +
+             std::string(kSelfSignedSha256)},
+        {"server without TLS", {}, "FtpTls = explicit\n",
+         "The server does not offer encrypted connections (AUTH TLS was refused)."},
+        {"implicit TLS to a plain server", {}, "FtpTls = implicit\n",
+         "The encrypted connection could not be set up."},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        serverArgs = r.serverArgs;
+        connectionKeys = r.keys;
+        ASSERT_TRUE(FreshServer());
+        prompt = EventPrompt();
+        auto doc = NewProject(SlideShow);
+        SmallSlideShow(*this, *doc);
+        EXPECT_FALSE(Publish(*doc));
+        ASSERT_EQ(prompt.Messages().size(), 1u);
+        EXPECT_EQ(prompt.Messages()[0].substr(0, r.message.size()), r.message);
+        EXPECT_EQ(prompt.existingFileLists.size(), 0u);
+        EXPECT_EQ(Keys(ReadTree(site.Path() + "site")), V{});
+    }
+    unsetenv("SSL_CERT_FILE");
+    unsetenv("SSL_CERT_DIR");
+}
+
+TEST_F(JobTest, SftpServerProblemsStopTheJobWithNothingSent)
+{
+    if (!SshdAvailable())
+        GTEST_SKIP() << "openssh-server is not installed";
+    ssh = true;
+    ASSERT_TRUE(StartServer());
+    const std::string fingerprint = sshKeys.Read("host_key.sha256");
+    const std::string base = "[Home-Main]\nServerURL = www.example.com/~bob/\nRootPath = " + site.Path() +
+                             "site/\nUserid = " + CurrentUserName() + "\nFtpHost = 127.0.0.1\nFtpPort = " +
+                             std::to_string(server.Port()) + "\n";
+    const std::string pin = "SshHostKeySha256 = " + fingerprint + "\n";
+    const std::string keyFile = "Protocol = sftp\nSshKeyFile = " + sshKeys.Path();
+    struct Row {
+        const char* name;
+        std::string keys;
+        std::string message;
+    } rows[] = {
+        {"unknown host, no pin", keyFile + "client_key\n",
+         "The server's host key is not known.\n" + fingerprint},
+        {"wrong pin", keyFile + "client_key\nSshHostKeySha256 = SHA256:47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU\n",
+         "WARNING: the server's host key has changed.\n" + fingerprint},
+        {"key the server refuses", keyFile + "other_key\n" + pin, "Server login failure."},
+        {"key needing a passphrase", keyFile + "client_key_pass\n" + pin, "The key file needs a passphrase."},
+        {"unreadable key file", "Protocol = sftp\nSshKeyFile = /nonexistent/key\n" + pin,
+         "The key file /nonexistent/key (SshKeyFile in section [Home-Main] of Category.ini) cannot be read."},
+        {"malformed pin", keyFile + "client_key\nSshHostKeySha256 = SHA256:short\n",
+         "The server setting SshHostKeySha256 = SHA256:short in section [Home-Main] of Category.ini is not a value "
+         "the program knows (SHA256: and the base64 OpenSSH prints, or 64 hex digits)."},
+        {"unknown protocol", "Protocol = scp\nPasswd = pb`obq\n", ""},
+    };
+    const std::string oldHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+    struct RestoreHome {
+        const std::string& home;
+        ~RestoreHome() { setenv("HOME", home.c_str(), 1); }
+    } restore{oldHome};
+    setenv("HOME", temp.Path().c_str(), 1); // no known_hosts at all
+    unsetenv("SSH_AUTH_SOCK");
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        program.Write("Category.ini", base + r.keys);
+        prompt = EventPrompt();
+        auto doc = NewProject(SlideShow);
+        SmallSlideShow(*this, *doc);
+        EXPECT_FALSE(Publish(*doc));
+        ASSERT_EQ(prompt.Messages().size(), 1u);
+        if (r.message.empty())
+            EXPECT_NE(prompt.Messages()[0].find("Protocol = scp in section [Home-Main]"), std::string::npos)
+                << prompt.Messages()[0];
+        else
+            EXPECT_EQ(prompt.Messages()[0], r.message);
+        EXPECT_EQ(Keys(ReadTree(site.Path() + "site")), V{});
+    }
+}
+
+TEST_F(JobTest, SftpCancelMidTransferAndAServerThatStopsAnswering)
+{
+    if (!SshdAvailable())
+        GTEST_SKIP() << "openssh-server is not installed";
+    ssh = true;
+    sshRelay = true;
+    ASSERT_TRUE(StartServer());
+    auto doc = NewProject(SlideShow);
+    for (const char* f : {"a.jpg", "b.jpg", "c.jpg"}) {
+        WritePicture(f);
+        AddEntry(*doc, f, 4);
+    }
+    const size_t big = 40 * CSftpClient::kWriteSize;
+    WriteMedia("b.jpg", std::string(big, 'b'));
+
+    // Cancelled during the second picture: the write in flight ends it.
+    prompt.cancelAtText = "Image Files : 2/3";
+    EXPECT_FALSE(Publish(*doc));
+    EXPECT_EQ(prompt.Messages(), V{});
+    EXPECT_FALSE(prompt.Has("status:Publish Complete. Disconnecting Server."));
+    EXPECT_EQ(prompt.openedUrls, V{});
+    Tree tree = ReadTree(site.Path() + "site");
+    EXPECT_EQ(Keys(tree), (V{"slideshow/images/pic1.jpg", "slideshow/images/pic2.jpg", "vespernet/vslide.CAB",
+                             "vespernet/vslide.jar"}));
+    EXPECT_LT(tree["slideshow/images/pic2.jpg"].size(), big);
+
+    // The server stops answering while the first picture goes: the job ends
+    // within its time limit with the transfer's message.
+    prompt = EventPrompt();
+    CPublishJob job(*doc);
+    job.timeoutMs = 1500;
+    job.onFile = [this](const FileStep& step) {
+        if (step.target.size() > 8 && step.target.compare(step.target.size() - 8, 8, "pic1.jpg") == 0)
+            server.Signal(SIGUSR1);
+    };
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(job.RunPublish(false));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_EQ(prompt.Messages(), V{"Failed to transfer image files." + std::string(kNotFinished)});
+    EXPECT_FALSE(prompt.Has("status:Publish Complete. Disconnecting Server."));
 }
 
 TEST_F(JobTest, EntrySoundsAloneTakeTheSoundArchivesAndNoBackgroundStep)

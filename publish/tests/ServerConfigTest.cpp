@@ -233,20 +233,29 @@ TEST_F(ServerConfigTest, GroupListsAsStored)
 
 TEST_F(ServerConfigTest, ConfirmConnectionRefusesIncompleteFields)
 {
+    auto values = [](const char* url, const char* root, const char* user, const char* password, int port) {
+        ServerValues v;
+        v.serverUrl = url;
+        v.rootPath = root;
+        v.userId = user;
+        v.password = password;
+        v.ftpPort = port;
+        return v;
+    };
     struct Row {
         ServerValues values;
         const char* message;
         ServerField focus;
     } rows[] = {
-        {{"host", "/www/", "", "pw", "", 21}, "Userid or password does not exist. Server Login Failure.",
+        {values("host", "/www/", "", "pw", 21), "Userid or password does not exist. Server Login Failure.",
          ServerField::UserId},
-        {{"host", "/www/", "me", "", "", 21}, "Userid or password does not exist. Server Login Failure.",
+        {values("host", "/www/", "me", "", 21), "Userid or password does not exist. Server Login Failure.",
          ServerField::UserId},
-        {{"http:///x", "/www/", "me", "pw", "", 21}, "Server URL does not exist. Fill in the URL.",
+        {values("http:///x", "/www/", "me", "pw", 21), "Server URL does not exist. Fill in the URL.",
          ServerField::ServerUrl},
-        {{"host", "/", "me", "pw", "", 21}, "Root Path does not exist. Fill in the Root Path.",
+        {values("host", "/", "me", "pw", 21), "Root Path does not exist. Fill in the Root Path.",
          ServerField::RootPath},
-        {{"127.0.0.1", "/www/", "me", "pw", "", FreePort()}, "Server login failure.", ServerField::UserId},
+        {values("127.0.0.1", "/www/", "me", "pw", FreePort()), "Server login failure.", ServerField::UserId},
     };
     for (const Row& r : rows) {
         CheckOutcome out = ConfirmConnection(r.values);
@@ -303,6 +312,200 @@ TEST_F(ServerConfigTest, ConfirmConnectionAgainstPyftpdlib)
     m.Confirm();
     EXPECT_EQ(prompt.messages, (V{"Can not make the path!\nfresh/vespernet",
                                   "The applet path(vespernet) does not exist.\nPlease check the path."}));
+}
+
+TEST(ServerOptions, StoredKeysGiveTheConnectionOptions)
+{
+    const std::string pin = "17374b9bc406534928bf5a53538b841d8c384d46bd91fdfe197d8a1676f99b46";
+    struct Row {
+        const char* passive;
+        const char* tls;
+        std::string cert;
+        bool ok;
+        bool wantPassive;
+        FtpTls wantTls;
+        std::string wantPin; // or the key the error names
+    } rows[] = {
+        {"", "", "", true, false, FtpTls::None, ""},
+        {"1", "explicit", "", true, true, FtpTls::Explicit, ""},
+        {"0", "Implicit", "", true, false, FtpTls::Implicit, ""},
+        {"", "NONE", "", true, false, FtpTls::None, ""},
+        {"", "explicit", "17:37:4B:9B:C4:06:53:49:28:BF:5A:53:53:8B:84:1D:8C:38:4D:46:BD:91:FD:FE:19:7D:8A:16:76:F9:9B:46",
+         true, false, FtpTls::Explicit, pin},
+        {"", "explicit", pin, true, false, FtpTls::Explicit, pin},
+        {"yes", "", "", false, false, FtpTls::None, "FtpPassive = yes"},
+        {"", "explict", "", false, false, FtpTls::None, "FtpTls = explict"},
+        {"", "ssl", "", false, false, FtpTls::None, "FtpTls = ssl"},
+        {"", "explicit", pin.substr(2), false, false, FtpTls::None, "FtpCertSha256 = " + pin.substr(2)},
+        {"", "explicit", pin + "00", false, false, FtpTls::None, "FtpCertSha256 = " + pin + "00"},
+        {"", "explicit", "g" + pin.substr(1), false, false, FtpTls::None, "FtpCertSha256 = g"},
+    };
+    for (const Row& r : rows) {
+        ServerValues v;
+        v.section = "Home-Main";
+        v.ftpPassiveKey = r.passive;
+        v.ftpTlsKey = r.tls;
+        v.ftpCertKey = r.cert;
+        FtpOptions o;
+        std::string error;
+        ASSERT_EQ(FtpOptionsOf(v, o, error), r.ok) << r.passive << r.tls << r.cert;
+        if (r.ok) {
+            EXPECT_EQ(o.passive, r.wantPassive);
+            EXPECT_EQ(o.tls, r.wantTls);
+            EXPECT_EQ(o.pinnedSha256, r.wantPin);
+        } else {
+            EXPECT_NE(error.find("The server setting " + r.wantPin), std::string::npos) << error;
+            EXPECT_NE(error.find("[Home-Main]"), std::string::npos) << error;
+        }
+    }
+}
+
+TEST_F(ServerConfigTest, ConnectionKeysAreKeptAndWrittenOnlyWithAValue)
+{
+    WriteVesperIni(kTwoGroups);
+    std::string category = kMainValues;
+    category.insert(category.find("[Home-Backup]"), "FtpTls = explict\n");
+    WriteCategoryIni(category);
+    CServerInfoModel m;
+    m.Open("Home", "Main");
+    EXPECT_EQ(m.m_ftpTls, "explict"); // shown as stored, not silently changed
+    EXPECT_EQ(m.m_ftpPassive, "");
+    m.Select(Find(m, "Home", "Backup"));
+    EXPECT_EQ(Ini("Category.ini", "Home-Main", "FtpTls"), "explict");
+    EXPECT_EQ(Ini("Category.ini", "Home-Main", "FtpPassive"), "<missing>");
+    EXPECT_EQ(Ini("Category.ini", "Home-Main", "FtpCertSha256"), "<missing>");
+
+    m.m_ftpPassive = "0";
+    m.m_ftpTls = "implicit";
+    std::string group;
+    ASSERT_TRUE(m.BeginAddServer(group));
+    m.AddServer("Fresh"); // a new server starts in passive mode
+    EXPECT_EQ(m.m_ftpPassive, "1");
+    EXPECT_EQ(m.m_ftpTls, "");
+    EXPECT_EQ(Ini("Category.ini", "Home-Backup", "FtpPassive"), "0");
+    EXPECT_EQ(Ini("Category.ini", "Home-Backup", "FtpTls"), "implicit");
+    ASSERT_TRUE(m.Ok());
+    EXPECT_EQ(Ini("Category.ini", "Home-Fresh", "FtpPassive"), "1");
+    EXPECT_EQ(Ini("Category.ini", "Home-Fresh", "FtpTls"), "<missing>");
+
+    // A key once stored can be emptied again (absent and empty mean the same).
+    m.Select(Find(m, "Home", "Backup"));
+    m.m_ftpTls = "";
+    m.Select(Find(m, "Home", "Main"));
+    EXPECT_EQ(Ini("Category.ini", "Home-Backup", "FtpTls"), "");
+}
+
+TEST_F(ServerConfigTest, ConfirmOffersToTrustAnUntrustedCertificate)
+{
+    if (!PyftpdHasTls())
+        GTEST_SKIP() << "python3-pyftpdlib or python3-openssl is not installed";
+    setenv("SSL_CERT_FILE", TestCertificate("authority.pem").c_str(), 1);
+    setenv("SSL_CERT_DIR", home.Path().c_str(), 1);
+    ScratchFolder site;
+    std::filesystem::create_directory(site.Path() + "www");
+    ChildServer server;
+    ASSERT_TRUE(server.Start(PyftpdPython(), TestScript("pyftpd_server.py"),
+                             {site.Path(), "--no-active", "--tls", "explicit", TestCertificate("self-signed.pem")}));
+    home.Write("intro.html", "<html>intro</html>");
+    WriteVesperIni(kTwoGroups);
+    WriteCategoryIni("[Home-Main]\nServerURL = http://www.example.com/\nRootPath = /www/\nUserid = bob\n"
+                     "Passwd = pb`obq\nFtpHost = 127.0.0.1\nFtpPort = " +
+                     std::to_string(server.Port()) + "\nFtpPassive = 1\nFtpTls = explicit\n");
+    const std::string fingerprint =
+        "17:37:4B:9B:C4:06:53:49:28:BF:5A:53:53:8B:84:1D:8C:38:4D:46:BD:91:FD:FE:19:7D:8A:16:76:F9:9B:46";
+    const std::string question = "The server's certificate is not trusted.\nself-signed certificate\nSHA-256: " +
+                                 fingerprint + "\n\nDo you want to trust this certificate?";
+    CServerInfoModel m;
+    m.Open("Home", "Main");
+
+    prompt.answers = {PromptAnswer::No};
+    EXPECT_EQ(m.Confirm(), ServerField::None);
+    EXPECT_EQ(prompt.messages, V{question});
+    EXPECT_EQ(m.m_ftpCertSha256, "");
+    EXPECT_EQ(Ini("Category.ini", "Home-Main", "FtpCertSha256"), "<missing>");
+    EXPECT_EQ(site.Read("www/Test/intro.html"), "");
+
+    prompt.messages.clear();
+    prompt.answers = {PromptAnswer::Yes};
+    EXPECT_EQ(m.Confirm(), ServerField::None);
+    EXPECT_EQ(prompt.messages, (V{question, "No problem!\nYou can use this configuration."}));
+    EXPECT_EQ(m.m_ftpCertSha256, fingerprint);
+    EXPECT_EQ(Ini("Category.ini", "Home-Main", "FtpCertSha256"), fingerprint);
+    EXPECT_EQ(site.Read("www/Test/intro.html"), "<html>intro</html>");
+    unsetenv("SSL_CERT_FILE");
+    unsetenv("SSL_CERT_DIR");
+}
+
+TEST_F(ServerConfigTest, ProtocolChoosesThePortAndTheKeysAreKept)
+{
+    WriteVesperIni(kTwoGroups);
+    struct Row {
+        const char* keys;
+        int port;
+    } rows[] = {
+        {"", 21},
+        {"Protocol = ftp\n", 21},
+        {"Protocol = sftp\n", 22},
+        {"Protocol = SFTP\n", 22},
+        {"Protocol = sftp\nFtpPort = 2222\n", 2222},
+        {"FtpPort = 2121\n", 2121},
+    };
+    for (const Row& r : rows) {
+        WriteCategoryIni(std::string("[Home-Main]\nServerURL = host\n") + r.keys);
+        EXPECT_EQ(ReadServerValues("Home", "Main").Port(), r.port) << r.keys;
+    }
+
+    WriteCategoryIni(std::string(kMainValues) + "Protocol = sftp\nSshKeyFile = /k/id\nSshHostKeySha256 = SHA256:x\n");
+    CServerInfoModel m;
+    m.Open("Home", "Backup");
+    EXPECT_EQ(m.m_protocol, "sftp");
+    EXPECT_EQ(m.m_sshKeyFile, "/k/id");
+    EXPECT_EQ(m.DisplayedValues().Port(), 22);
+    m.m_protocol = ""; // back to FTP: the port follows
+    EXPECT_EQ(m.DisplayedValues().Port(), 21);
+    m.m_sshKeyFile = "/k/other";
+    m.Select(Find(m, "Home", "Main"));
+    EXPECT_EQ(Ini("Category.ini", "Home-Backup", "Protocol"), "");
+    EXPECT_EQ(Ini("Category.ini", "Home-Backup", "SshKeyFile"), "/k/other");
+    EXPECT_EQ(Ini("Category.ini", "Home-Backup", "SshHostKeySha256"), "SHA256:x");
+    EXPECT_EQ(Ini("Category.ini", "Home-Main", "Protocol"), "<missing>");
+}
+
+TEST_F(ServerConfigTest, ConfirmOffersToTrustAnUnknownHostKey)
+{
+    if (!SshdAvailable())
+        GTEST_SKIP() << "openssh-server is not installed";
+    ScratchFolder keys, site, fakeHome;
+    std::filesystem::create_directory(site.Path() + "www");
+    ChildServer server;
+    ASSERT_TRUE(server.Start(PlainPython(), TestScript("sshd_server.py"), {keys.Path()}));
+    const std::string oldHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+    setenv("HOME", fakeHome.Path().c_str(), 1); // no known_hosts
+    home.Write("intro.html", "<html>intro</html>");
+    WriteVesperIni(kTwoGroups);
+    WriteCategoryIni("[Home-Main]\nServerURL = http://www.example.com/\nRootPath = " + site.Path() +
+                     "www/\nUserid = " + CurrentUserName() + "\nFtpHost = 127.0.0.1\nFtpPort = " +
+                     std::to_string(server.Port()) + "\nProtocol = sftp\nSshKeyFile = " + keys.Path() +
+                     "client_key\n");
+    const std::string fingerprint = keys.Read("host_key.sha256");
+    const std::string question =
+        "The server's host key is not known.\n" + fingerprint + "\n\nDo you want to trust this host key?";
+    CServerInfoModel m;
+    m.Open("Home", "Main");
+    prompt.answers = {PromptAnswer::No};
+    EXPECT_EQ(m.Confirm(), ServerField::None);
+    EXPECT_EQ(prompt.messages, V{question});
+    EXPECT_EQ(Ini("Category.ini", "Home-Main", "SshHostKeySha256"), "<missing>");
+
+    prompt.messages.clear();
+    prompt.answers = {PromptAnswer::Yes};
+    EXPECT_EQ(m.Confirm(), ServerField::None);
+    EXPECT_EQ(prompt.messages, (V{question, "No problem!\nYou can use this configuration."}));
+    EXPECT_EQ(Ini("Category.ini", "Home-Main", "SshHostKeySha256"), fingerprint);
+    EXPECT_EQ(site.Read("www/vespernet/intro.html"), "<html>intro</html>");
+    EXPECT_EQ(site.Read("www/Test/intro.html"), "<html>intro</html>");
+    EXPECT_FALSE(std::filesystem::exists(fakeHome.Path() + ".ssh/known_hosts"));
+    setenv("HOME", oldHome.c_str(), 1);
 }
 
 TEST_F(ServerConfigTest, CheckFetchesTheAddress)

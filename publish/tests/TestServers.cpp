@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <poll.h>
+#include <pwd.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +20,7 @@ bool ChildServer::Start(const std::string& python, const std::string& script,
         return false;
     m_pid = fork();
     if (m_pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM); // no server outlives a crashed test
         dup2(out[1], 1);
         close(out[0]);
         close(out[1]);
@@ -96,14 +99,44 @@ std::string PlainPython() { return PyftpdPython().empty() ? "python3" : PyftpdPy
 
 std::string PyftpdPython() { return VESPER_PYFTPD_PYTHON; }
 
-ScriptedFtpServer::ScriptedFtpServer(const std::vector<std::string>& script)
+void ChildServer::Signal(int signal) const
+{
+    if (m_pid > 0)
+        kill(m_pid, signal);
+}
+
+bool SshdAvailable()
+{
+    return access("/usr/sbin/sshd", X_OK) == 0 && std::system("command -v ssh-keygen > /dev/null 2>&1") == 0;
+}
+
+std::string CurrentUserName()
+{
+    const passwd* pw = getpwuid(getuid());
+    return pw ? pw->pw_name : "";
+}
+
+std::string TestCertificate(const std::string& name) { return TestScript("tls/" + name); }
+
+bool PyftpdHasTls()
+{
+    if (PyftpdPython().empty())
+        return false;
+    static const bool has = std::system((PyftpdPython() + " -c 'import OpenSSL' 2>/dev/null").c_str()) == 0;
+    return has;
+}
+
+ScriptedFtpServer::ScriptedFtpServer(const std::vector<std::string>& script, const std::string& cert)
 {
     std::string text;
     for (const std::string& line : script)
         text += line + "\n";
     m_folder.Write("script", text);
     m_started = m_server.Start(PlainPython(), TestScript("ftp_script_server.py"),
-                               {m_folder.Path() + "script", m_folder.Path() + "transcript"});
+                               cert.empty() ? std::vector<std::string>{m_folder.Path() + "script",
+                                                                       m_folder.Path() + "transcript"}
+                                            : std::vector<std::string>{m_folder.Path() + "script",
+                                                                       m_folder.Path() + "transcript", cert});
 }
 
 void ScriptedFtpServer::Finish()
@@ -120,6 +153,8 @@ void ScriptedFtpServer::Finish()
             for (size_t i = 2; i + 1 < line.size(); i += 2)
                 bytes += static_cast<char>(std::stoi(line.substr(i, 2), nullptr, 16));
             data.push_back(bytes);
+        } else if (line.rfind("S ", 0) == 0) {
+            strangers.push_back(line.substr(2));
         }
     }
 }

@@ -19,6 +19,7 @@ public:
     bool Start(const std::string& python, const std::string& script,
                const std::vector<std::string>& args);
     int Port() const { return m_port; }
+    void Signal(int signal) const;
     // Waits up to `seconds` for the child to end by itself; then kills it.
     bool WaitExit(int seconds);
     void Stop();
@@ -43,7 +44,8 @@ private:
 // The scripted server: script lines in, transcript out (see the script).
 class ScriptedFtpServer {
 public:
-    explicit ScriptedFtpServer(const std::vector<std::string>& script);
+    // `cert`: the PEM file (certificate and key) the "auth" step uses.
+    explicit ScriptedFtpServer(const std::vector<std::string>& script, const std::string& cert = "");
     int Port() const { return m_server.Port(); }
     bool Started() const { return m_started; }
     // Waits for the server to see the connection close, then reads what it
@@ -51,6 +53,7 @@ public:
     void Finish();
     std::vector<std::string> commands;
     std::vector<std::string> data;
+    std::vector<std::string> strangers; // "closed" or "open" per stor-stranger
 
 private:
     ScratchFolder m_folder;
@@ -61,3 +64,7 @@ private:
 std::string TestScript(const std::string& name); // path of a script here
 std::string PlainPython();                        // any python3
 std::string PyftpdPython();                       // one with pyftpdlib, or ""
+std::string TestCertificate(const std::string& name); // a PEM file of tls/
+bool PyftpdHasTls();                              // pyftpdlib with python3-openssl
+bool SshdAvailable();                             // OpenSSH's sshd and ssh-keygen
+std::string CurrentUserName();
