@@ -283,7 +283,7 @@ CheckOutcome ConfirmConnection(const ServerValues& values)
     link->AttachProgress(&ui, 0, 100);
     const bool loggedOn = link->LogOn(host, values.Port(), values.userId, values.password);
     if (ui.ProgressCancelled())
-        return {{}, ServerField::None, true};
+        return CheckOutcome::Cancelled();
     if (!loggedOn) {
         const std::string refusal = link->LogOnFailure();
         if (refusal.empty())
@@ -302,7 +302,7 @@ CheckOutcome ConfirmConnection(const ServerValues& values)
     auto finish = [&link, &ui](std::string message, ServerField focus) {
         link->LogOff();
         if (ui.ProgressCancelled())
-            return CheckOutcome{{}, ServerField::None, true};
+            return CheckOutcome::Cancelled();
         return CheckOutcome{std::move(message), focus};
     };
     if (!link->ChangeDir("/" + root))

@@ -120,6 +120,13 @@ enum class ServerField { None, ServerUrl, RootPath, UserId, Password };
 struct CheckOutcome {
     CheckOutcome() = default;
     CheckOutcome(std::string text, ServerField field) : message(std::move(text)), focus(field) {}
+    // Ended by the progress window's Cancel.
+    static CheckOutcome Cancelled()
+    {
+        CheckOutcome c;
+        c.cancelled = true;
+        return c;
+    }
     std::string message;
     ServerField focus = ServerField::None;
     bool cancelled = false; // the progress window's Cancel: no message
