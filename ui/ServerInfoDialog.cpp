@@ -4,8 +4,13 @@
 #include "document/IniFile.h"
 #include "ui/HoverButton.h"
 #include "ui/Resources.h"
+#include "common/Paths.h"
 
+#include <QCheckBox>
+#include <QDir>
+#include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -88,6 +93,9 @@ CServerInfoDlg::CServerInfoDlg(const std::string& group, const std::string& serv
       m_rootPath(new QLineEdit(this)), m_userId(new QLineEdit(this)), m_password(new QLineEdit(this)),
       m_check(new QPushButton(tr("Check"), this)), m_confirm(new QPushButton(tr("Confirm Connection"), this)),
       m_fieldColumn(new QVBoxLayout),
+      m_connectionBox(new QGroupBox(tr("Connection"), this)), m_protocol(new QComboBox(this)),
+      m_passive(new QCheckBox(tr("Passive mode"), this)), m_keyFile(new QLineEdit(this)),
+      m_browseKey(new QPushButton(tr("..."), this)), m_pin(new QLineEdit(this)),
       m_buttons(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this))
 {
     setWindowTitle(tr("Server Information"));
@@ -124,6 +132,25 @@ CServerInfoDlg::CServerInfoDlg(const std::string& group, const std::string& serv
     confirmRow->addWidget(m_confirm);
     form->addRow(confirmRow);
     m_fieldColumn->addWidget(m_serverBox);
+
+    // Below it, how the connection is made.
+    m_protocol->addItems({tr("FTP"), tr("FTPS (explicit TLS)"), tr("FTPS (implicit TLS)"), tr("SFTP (SSH)")});
+    m_passive->setToolTip(tr("The data connections go from this computer to the server: "
+                             "needed behind most routers and firewalls"));
+    m_keyFile->setPlaceholderText(tr("none: the SSH agent or the password"));
+    m_browseKey->setAutoDefault(false);
+    m_browseKey->setAccessibleName(tr("Choose the key file"));
+    m_pin->setReadOnly(true);
+    m_pin->setPlaceholderText(tr("none: checked by the system"));
+    auto* keyRow = new QHBoxLayout;
+    keyRow->addWidget(m_keyFile, 1);
+    keyRow->addWidget(m_browseKey);
+    auto* connection = new QFormLayout(m_connectionBox);
+    connection->addRow(tr("Protocol :"), m_protocol);
+    connection->addRow(QString(), m_passive);
+    connection->addRow(tr("SSH key file :"), keyRow);
+    connection->addRow(tr("Trusted key :"), m_pin);
+    m_fieldColumn->addWidget(m_connectionBox);
     m_fieldColumn->addStretch();
 
     auto* body = new QHBoxLayout;
@@ -144,7 +171,12 @@ CServerInfoDlg::CServerInfoDlg(const std::string& group, const std::string& serv
     setTabOrder(m_rootPath, m_userId);
     setTabOrder(m_userId, m_password);
     setTabOrder(m_password, m_confirm);
-    setTabOrder(m_confirm, m_buttons->button(QDialogButtonBox::Ok));
+    setTabOrder(m_confirm, m_protocol);
+    setTabOrder(m_protocol, m_passive);
+    setTabOrder(m_passive, m_keyFile);
+    setTabOrder(m_keyFile, m_browseKey);
+    setTabOrder(m_browseKey, m_pin);
+    setTabOrder(m_pin, m_buttons->button(QDialogButtonBox::Ok));
     setTabOrder(m_buttons->button(QDialogButtonBox::Ok), m_buttons->button(QDialogButtonBox::Cancel));
 
     connect(m_tree, &QTreeWidget::currentItemChanged, this,
@@ -155,6 +187,22 @@ CServerInfoDlg::CServerInfoDlg(const std::string& group, const std::string& serv
     connect(m_delete, &QPushButton::clicked, this, &CServerInfoDlg::OnDelete);
     connect(m_check, &QPushButton::clicked, this, &CServerInfoDlg::OnCheck);
     connect(m_confirm, &QPushButton::clicked, this, &CServerInfoDlg::OnConfirm);
+    // The model takes what the user changes; a stored value the dialog does
+    // not know stays as it is until another one is chosen.
+    connect(m_protocol, &QComboBox::activated, this, &CServerInfoDlg::ChooseProtocol);
+    connect(m_passive, &QCheckBox::clicked, this,
+            [this](bool on) { m_model.m_ftpPassive = on ? "1" : "0"; });
+    connect(m_keyFile, &QLineEdit::textEdited, this,
+            [this](const QString& path) { m_model.m_sshKeyFile = path.toStdString(); });
+    connect(m_browseKey, &QPushButton::clicked, this, [this] {
+        const QString start = m_keyFile->text().isEmpty() ? QDir::homePath() + "/.ssh" : m_keyFile->text();
+        const QString path = m_chooseKeyFile ? m_chooseKeyFile(start)
+                                             : QFileDialog::getOpenFileName(this, tr("SSH key file"), start);
+        if (path.isEmpty())
+            return;
+        m_keyFile->setText(path);
+        m_model.m_sshKeyFile = path.toStdString();
+    });
     connect(m_buttons, &QDialogButtonBox::accepted, this, &CServerInfoDlg::accept);
     connect(m_buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
@@ -199,6 +247,47 @@ void CServerInfoDlg::ShowFields()
                                  : tr("Server"));
     m_rename->setEnabled(selected != CServerInfoModel::kNone);
     m_delete->setEnabled(selected != CServerInfoModel::kNone);
+    m_connectionBox->setEnabled(server);
+    ShowConnection();
+}
+
+void CServerInfoDlg::ShowConnection()
+{
+    int protocol = ProtocolFtp;
+    using vesper::ToLowerAscii;
+    if (ToLowerAscii(m_model.m_protocol) == "sftp")
+        protocol = ProtocolSftp;
+    else if (ToLowerAscii(m_model.m_ftpTls) == "explicit")
+        protocol = ProtocolFtpsExplicit;
+    else if (ToLowerAscii(m_model.m_ftpTls) == "implicit")
+        protocol = ProtocolFtpsImplicit;
+    m_protocol->setCurrentIndex(protocol);
+    m_passive->setChecked(m_model.m_ftpPassive == "1");
+    m_keyFile->setText(Q(m_model.m_sshKeyFile));
+    EnableConnection();
+}
+
+// Passive mode is FTP's; the key file and the host key are SSH's.
+void CServerInfoDlg::EnableConnection()
+{
+    const bool sftp = m_protocol->currentIndex() == ProtocolSftp;
+    m_passive->setEnabled(!sftp);
+    m_keyFile->setEnabled(sftp);
+    m_browseKey->setEnabled(sftp);
+    m_pin->setText(Q(sftp ? m_model.m_sshHostKeySha256 : m_model.m_ftpCertSha256));
+}
+
+void CServerInfoDlg::ChooseProtocol(int protocol)
+{
+    static const char* const kTls[] = {"none", "explicit", "implicit"};
+    m_protocol->setCurrentIndex(protocol);
+    if (protocol == ProtocolSftp) {
+        m_model.m_protocol = "sftp";
+    } else {
+        m_model.m_protocol.clear();
+        m_model.m_ftpTls = protocol == ProtocolFtp && m_model.m_ftpTls.empty() ? "" : kTls[protocol];
+    }
+    EnableConnection();
 }
 
 // The tree as the model has it, the model's selection current.

@@ -17,6 +17,8 @@
 #include <optional>
 
 class QDialogButtonBox;
+class QCheckBox;
+class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -56,6 +58,17 @@ public:
     CHoverButton* DeleteButton() const { return m_delete; }
     // The column of field boxes, for boxes added below "Server".
     QVBoxLayout* FieldColumn() const { return m_fieldColumn; }
+    // The connection: protocol (FTP, FTPS explicit, FTPS implicit, SFTP),
+    // passive mode, the SSH key file, and the pinned certificate or host key.
+    enum Protocol { ProtocolFtp, ProtocolFtpsExplicit, ProtocolFtpsImplicit, ProtocolSftp };
+    QComboBox* ProtocolBox() const { return m_protocol; }
+    QCheckBox* PassiveBox() const { return m_passive; }
+    QLineEdit* KeyFileEdit() const { return m_keyFile; }
+    QLineEdit* PinEdit() const { return m_pin; }
+    void ChooseProtocol(int protocol);
+
+    // Replaceable key file chooser (tests): start folder in, path out.
+    std::function<QString(const QString&)> m_chooseKeyFile;
 
     // Replaceable name dialog (tests): title, label, group -> name, or
     // nothing for Cancel.
@@ -76,6 +89,8 @@ private:
     void FieldsToModel();
     void ShowFields();
     void RebuildTree();
+    void ShowConnection();
+    void EnableConnection();
     std::optional<QString> AskName(const QString& title, const QString& label, const QString& group);
 
     vesper::CServerInfoModel m_model;
@@ -93,5 +108,11 @@ private:
     QPushButton* m_check;
     QPushButton* m_confirm;
     QVBoxLayout* m_fieldColumn;
+    QGroupBox* m_connectionBox;
+    QComboBox* m_protocol;
+    QCheckBox* m_passive;
+    QLineEdit* m_keyFile;
+    QPushButton* m_browseKey;
+    QLineEdit* m_pin;
     QDialogButtonBox* m_buttons;
 };

@@ -407,6 +407,33 @@ private slots:
         QCOMPARE(int(st.st_mode & 0777), 0600);
     }
 
+    void connectionChoicesReachTheServersSection()
+    {
+        CServerInfoDlg dlg("Home", "Main");
+        QCOMPARE(dlg.ProtocolBox()->currentIndex(), int(CServerInfoDlg::ProtocolFtp));
+        QVERIFY(!dlg.KeyFileEdit()->isEnabled());
+        dlg.ChooseProtocol(CServerInfoDlg::ProtocolFtpsExplicit);
+        dlg.PassiveBox()->click(); // stored servers start in active mode: now passive
+        QVERIFY(dlg.PassiveBox()->isChecked());
+        dlg.Tree()->setCurrentItem(TreeItem(dlg.Tree(), "Home", "Backup"));
+        dlg.ChooseProtocol(CServerInfoDlg::ProtocolSftp);
+        QVERIFY(!dlg.PassiveBox()->isEnabled());
+        QVERIFY(dlg.KeyFileEdit()->isEnabled());
+        dlg.m_chooseKeyFile = [](const QString&) { return QString("/home/me/.ssh/id_ed25519"); };
+        for (QPushButton* b : dlg.findChildren<QPushButton*>())
+            if (b->accessibleName() == "Choose the key file")
+                b->click();
+        // Back on Main: what was chosen there is shown again.
+        dlg.Tree()->setCurrentItem(TreeItem(dlg.Tree(), "Home", "Main"));
+        QCOMPARE(dlg.ProtocolBox()->currentIndex(), int(CServerInfoDlg::ProtocolFtpsExplicit));
+        dlg.accept();
+        QCOMPARE(Ini("Category.ini", "Home-Main", "FtpTls"), std::string("explicit"));
+        QCOMPARE(Ini("Category.ini", "Home-Main", "FtpPassive"), std::string("1"));
+        QCOMPARE(Ini("Category.ini", "Home-Backup", "Protocol"), std::string("sftp"));
+        QCOMPARE(Ini("Category.ini", "Home-Backup", "SshKeyFile"), std::string("/home/me/.ssh/id_ed25519"));
+        QCOMPARE(Ini("Category.ini", "Work-Lab", "Protocol"), std::string("(missing)")); // untouched servers gain no keys
+    }
+
     void addServerNeedsASelection()
     {
         CServerInfoDlg dlg("", "");
