@@ -4,9 +4,9 @@
 -- Relative column widths are taken as shares of 70 columns; man pages also
 -- indent and put gaps between columns, so the shares are narrowed to fit 80.
 function Table(t)
-  for _, spec in ipairs(t.colspecs) do
-    if type(spec[2]) == "number" then
-      spec[2] = spec[2] * 0.82
+  for _, column in ipairs(t.colspecs) do
+    if type(column[2]) == "number" then
+      column[2] = column[2] * 0.82
     end
   end
   return t

@@ -26,4 +26,4 @@ if [ "$installed" != "$pinned" ]; then
 fi
 
 export E2E_MODULES="$work/node_modules"
-exec node --test --test-reporter=spec "$here/players.e2e.js"
+exec node --test --test-reporter=tap "$here/players.e2e.js"
