@@ -140,7 +140,6 @@ void CThumbnailView::SyncControls()
     while (m_sliders.size() < n) {
         auto* slider = new QSlider(Qt::Horizontal, viewport());
         slider->setFocusPolicy(Qt::NoFocus);
-        slider->setAccessibleName(tr("Display time"));
         connect(slider, &QSlider::valueChanged, this, [this, slider](int value) {
             const auto it = std::find(m_sliders.begin(), m_sliders.end(), slider);
             const int i = int(it - m_sliders.begin());
@@ -158,7 +157,6 @@ void CThumbnailView::SyncControls()
     while (m_boxes.size() < n) {
         auto* box = new QCheckBox(viewport());
         box->setFocusPolicy(Qt::NoFocus);
-        box->setAccessibleName(tr("Include"));
         connect(box, &QCheckBox::toggled, this, [this, box](bool on) {
             const auto it = std::find(m_boxes.begin(), m_boxes.end(), box);
             const size_t i = size_t(it - m_boxes.begin());
@@ -169,6 +167,9 @@ void CThumbnailView::SyncControls()
         m_boxes.push_back(box);
     }
     for (size_t i = 0; i < n; ++i) {
+        const QString file = QString::fromStdString(m_doc.m_items[i]->m_file);
+        m_sliders[i]->setAccessibleName(tr("Display time of %1").arg(file));
+        m_boxes[i]->setAccessibleName(tr("Include %1").arg(file));
         if (i < m_doc.m_timeSliders.size()) {
             const CTimeSlider& s = m_doc.m_timeSliders[i];
             QSignalBlocker block(m_sliders[i]);
