@@ -6,6 +6,7 @@
 #include "shell/AuthorApp.h"
 #include "shell/MainFrame.h"
 #include "shell/SplitChildFrame.h"
+#include "shell/tests/ShellTestHome.h"
 #include "ui/Resources.h"
 #include "ui/ViewTabStrip.h"
 #include "views/HtmlView.h"
@@ -123,17 +124,9 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    QTemporaryDir config;
-    qputenv("VESPER_HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
-    QFile::copy(QStringLiteral(VESPER_SOURCE_DIR "/data/Vesper.ini"), home.filePath("Vesper.ini"));
-    QFile::setPermissions(home.filePath("Vesper.ini"), QFile::ReadOwner | QFile::WriteOwner);
+    ShellTestHome test(QStringLiteral(VESPER_SOURCE_DIR "/data/Vesper.ini"));
     QApplication app(argc, argv);
-    setlocale(LC_NUMERIC, "C");
-    QApplication::setOrganizationName("vesper");
-    QApplication::setApplicationName("vesper");
-    InitVesperResources();
+    ShellTestHome::StartApplication();
     HtmlCommandsTest t;
     return QTest::qExec(&t, argc, argv);
 }

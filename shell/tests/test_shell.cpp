@@ -11,6 +11,7 @@
 #include "shell/MainFrame.h"
 #include "shell/QtUserPrompt.h"
 #include "shell/SplitChildFrame.h"
+#include "shell/tests/ShellTestHome.h"
 #include "ui/ViewTabStrip.h"
 #include "ui/ColourPicker.h"
 #include "ui/Resources.h"
@@ -710,19 +711,10 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    QTemporaryDir config;
-    g_home = &home;
-    qputenv("VESPER_HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
-    QFile::copy(QStringLiteral(VESPER_SOURCE_DIR "/data/Vesper.ini"), home.filePath("Vesper.ini"));
-    QFile::setPermissions(home.filePath("Vesper.ini"), QFile::ReadOwner | QFile::WriteOwner);
-
+    ShellTestHome test(QStringLiteral(VESPER_SOURCE_DIR "/data/Vesper.ini"));
+    g_home = &test.home;
     QApplication app(argc, argv);
-    setlocale(LC_NUMERIC, "C");
-    QApplication::setOrganizationName("vesper");
-    QApplication::setApplicationName("vesper");
-    InitVesperResources();
+    ShellTestHome::StartApplication();
     ShellTest t;
     return QTest::qExec(&t, argc, argv);
 }
