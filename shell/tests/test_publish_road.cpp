@@ -18,6 +18,7 @@
 #include "ui/PublishDialog.h"
 #include "ui/Resources.h"
 #include "ui/ServerInfoDialog.h"
+#include "shell/tests/ShellTestHome.h"
 
 #include <QAction>
 #include <QApplication>
@@ -354,22 +355,20 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    QTemporaryDir config;
+    ShellTestHome test({}); // each test writes the settings it needs
+    QTemporaryDir& home = test.home;
     g_home = &home;
-    qputenv("VESPER_HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
-    qputenv("TMPDIR", config.path().toUtf8()); // the page's temporary files stay in the run
+    qputenv("TMPDIR", test.config.path().toUtf8()); // the page's temporary files stay in the run
     // The shipped files the job sends beside the settings of the run.
     for (const QString& name : QDir(VESPER_DATA_DIR).entryList(QDir::Files))
-        if (name.endsWith(".jar") || name.endsWith(".CAB") || name.endsWith(".sam") || name == "intro.html")
+        if (name.endsWith(".jar") || name.endsWith(".CAB") || name == "intro.html")
             QFile::copy(QString(VESPER_DATA_DIR "/") + name, home.filePath(name));
+    // The sample templates are put together with their players by the build.
+    for (const QString& name : QDir(VESPER_TEMPLATE_DIR).entryList({"*.sam"}, QDir::Files))
+        QFile::copy(QString(VESPER_TEMPLATE_DIR "/") + name, home.filePath(name));
 
     QApplication app(argc, argv);
-    setlocale(LC_NUMERIC, "C");
-    QApplication::setOrganizationName("vesper");
-    QApplication::setApplicationName("vesper");
-    InitVesperResources();
+    ShellTestHome::StartApplication();
     PublishRoadTest t;
     return QTest::qExec(&t, argc, argv);
 }
